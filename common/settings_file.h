@@ -1,0 +1,90 @@
+// The settings file: an initialization file of sections and "key=value" lines.
+//
+// One SettingsFile object is one batch: it loads the file once, answers reads
+// from memory, collects writes in memory, and Commit() replaces the file with
+// the result in one atomic step. Reading never fails.
+//
+// Reading rules:
+// - Lines end at CR LF, LF or CR; a last line without a line end counts. A
+//   UTF-8 byte-order mark at the start is skipped (and kept on writing).
+// - A line whose first non-blank character is '[' opens a section; its name
+//   runs to the first ']' (or the end of the line), trimmed of blanks; text
+//   after the ']' is ignored. A line whose first non-blank character is ';' is
+//   a comment. Lines before the first section are never read.
+// - A key line is split at its first '='; blanks (space, tab) around the name,
+//   around the '=' and at the end of the line are dropped. A line without '='
+//   is no key. "key=" has an empty value.
+// - Section and key names match ignoring the case of ASCII letters; blanks
+//   around the names a caller passes are dropped. Only the first section of a
+//   name counts, and in it the first line of a key.
+// - A value of two or more characters whose first and last characters are the
+//   same quote (" or ') loses both. At most 2047 bytes of a value come back.
+//
+// Writing rules: a write replaces only the value of the key's first line in the
+// section's first occurrence, keeping every other byte. A missing key goes after
+// the last non-blank line of its section; a missing section is appended at the
+// end (after a line end when the last line has none). New lines use the file's
+// first line end, LF for a new file. A value that would lose its quotes on
+// reading is written inside one more pair of double quotes.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace dartlaunch {
+
+// A batch of writes that cannot be stored. what() is "<path> に書き込めません",
+// optionally followed by a line with the system's reason.
+class SettingsWriteError : public std::runtime_error {
+ public:
+  SettingsWriteError(const std::string& path, const std::string& reason);
+  const std::string& path() const { return path_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string path_;
+  std::string reason_;
+};
+
+class SettingsFile {
+ public:
+  // Loads the file at `path`; a missing or unreadable file reads as empty.
+  explicit SettingsFile(std::string path);
+
+  const std::string& Path() const { return path_; }
+  bool Existed() const { return existed_; }
+
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view fallback) const;
+  // ParseSettingsInteger of the value; `fallback` for a missing key.
+  std::int32_t ReadInteger(std::string_view section, std::string_view key,
+                           std::int32_t fallback) const;
+
+  // Changes the in-memory content only. Throws SettingsWriteError (and leaves
+  // the batch unusable: Commit() then writes nothing and throws again) when a
+  // section, key or value cannot be stored so that it reads back the same: CR
+  // or LF anywhere, a key holding '=' or starting with ';' or '[', a section
+  // holding ']', or an empty key.
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+
+  // Stores the batch's writes atomically (platform::ReplaceFileContent). Does
+  // nothing when there were no writes. Throws SettingsWriteError when the
+  // system refuses; the file is then unchanged.
+  void Commit();
+
+  // The content as it would be written (for tests and diagnostics).
+  const std::string& Content() const { return content_; }
+
+ private:
+  std::string path_;
+  std::string content_;
+  bool existed_ = false;
+  bool dirty_ = false;
+  bool refused_ = false;
+  std::string refusedReason_;
+};
+
+}  // namespace dartlaunch
