@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# One entry point for a fresh Debian 12 machine (run as root): installs what is
+# missing, configures and builds, then does what the first argument asks.
+#   run        start the launcher on the bundled sample settings and entry list
+#   test       build and run every test
+#   sanitize   build the tests with AddressSanitizer and UBSan in build-asan/ and run them
+#   bench      build in Release and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+action=${1:-}
+case "$action" in
+  run|test|sanitize|bench) ;;
+  *) echo "usage: $0 run|test|sanitize|bench" >&2; exit 2 ;;
+esac
+
+packages=(
+  cmake g++ make pkg-config
+  qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-noto-cjk
+  xvfb xauth openbox xdotool x11-utils imagemagick
+  dmenu rofi libxcb1-dev libxcb-xtest0-dev
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+build() {  # build <dir> [cmake options...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+}
+
+case "$action" in
+  run)
+    build build
+    exec ./build/bin/dartlaunch
+    ;;
+  test)
+    build build
+    ctest --test-dir build --output-on-failure -j"$jobs"
+    ;;
+  sanitize)
+    build build-asan -DCMAKE_BUILD_TYPE=Debug -DDARTLAUNCH_SANITIZE=address,undefined -DDARTLAUNCH_BUILD_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest --test-dir build-asan --output-on-failure -j"$jobs"
+    ;;
+  bench)
+    build build-release -DCMAKE_BUILD_TYPE=Release
+    for b in build-release/bench/*_bench; do [ -x "$b" ] && "$b"; done
+    ;;
+esac
