@@ -1,0 +1,85 @@
+// The settings editor's cycle: find the settings file, load its values into
+// the dialog, switch to another file, and on OK convert and write everything
+// back before the program ends (Cancel ends without writing).
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "common/launcher_settings.h"
+#include "settings_editor/editor_view.h"
+#include "settings_editor/file_dialogs.h"
+#include "settings_editor/settings_store.h"
+
+namespace dartlaunch {
+
+class SettingsEditor {
+ public:
+  // The editor keeps references to all three; they must outlive it.
+  SettingsEditor(EditorView& view, SettingsStore& store, FileDialogRunner& dialogs);
+
+  // Creation of the dialog. The settings file name is the first of
+  // `arguments` (those after the program name), or "dartlaunch.ini" without
+  // one; the path is the directory of `executablePath` followed by the name.
+  // Edit1 gets the name (loading the file when that changes Edit1), then the
+  // file is loaded once more.
+  void FormCreate(const std::string& executablePath, const std::vector<std::string>& arguments);
+
+  // Edit1's text changed: the name becomes that text, the path the program
+  // directory followed by it, and the file is loaded.
+  void Edit1Change();
+
+  // Reads the file at the settings path (one batch), moves the dialog to the
+  // stored Left/Top, fills every field and sets every check box to its flag:
+  // checked when the flag is greater than 0, unchecked otherwise, so nothing
+  // of a previously loaded file is left behind. A missing file shows the
+  // defaults with all boxes unchecked.
+  void LoadSettings();
+
+  // "..." buttons. Each runs its file-open dialog; a cancelled dialog changes
+  // nothing. Button1 puts the part of the chosen path after its last separator
+  // into Edit1 (which switches files when the name differs); Button2 to
+  // Button5 put the whole chosen path into Edit2 to Edit5.
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  void Button5Click();
+
+  // OK. Takes the flags from the check boxes (disabled ones by their mark) and
+  // the texts from the fields; converts Edit6 (Width) and Edit8 (downcount) by
+  // ParseInteger. A field that does not convert shows NotAnIntegerMessage with
+  // its text and stops before the file is opened. Otherwise writes every key
+  // of the editor (never Top or Left) in one batch and ends the program; a
+  // refused write shows the SettingsWriteError's text, leaves the file as it
+  // was and keeps the dialog open.
+  void Button6Click();
+
+  // Cancel (and the dialog's close box): ends the program without writing.
+  void Button7Click();
+
+  const std::string& SettingsName() const { return settingsName_; }
+  const std::string& SettingsPath() const { return settingsPath_; }
+  const std::string& ProgramDirectory() const { return programDirectory_; }
+
+ private:
+  // Sets Edit1 to `name`; a different text counts as Edit1's change.
+  void SetEdit1(const std::string& name);
+  void ChooseInto(OpenDialogId dialog, EditField field);
+  std::optional<std::string> RunDialog(OpenDialogId dialog);
+
+  EditorView& view_;
+  SettingsStore& store_;
+  FileDialogRunner& dialogs_;
+
+  std::string programDirectory_;
+  std::string settingsName_;
+  std::string settingsPath_;
+  // The values last loaded or taken from the dialog (Top and Left unused).
+  LauncherSettings values_;
+  // Each dialog object opens on the file last chosen through it.
+  std::array<std::string, 3> lastChosen_;
+};
+
+}  // namespace dartlaunch
