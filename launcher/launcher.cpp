@@ -1,0 +1,175 @@
+#include "launcher/launcher.h"
+
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "common/settings_file.h"
+#include "common/settings_path.h"
+#include "launcher/caption.h"
+#include "launcher/expand_macro.h"
+#include "launcher/messages.h"
+#include "platform/paths.h"
+
+namespace dartlaunch {
+
+Launcher::Launcher(const LauncherServices& services, LauncherWindow& window,
+                   std::string executablePath, std::vector<std::string> arguments)
+    : services_(services),
+      window_(window),
+      executablePath_(std::move(executablePath)),
+      arguments_(std::move(arguments)),
+      caption_(kLauncherCaption) {}
+
+Launcher::~Launcher() = default;
+
+void Launcher::FormCreate() {
+  const SettingsLocation location =
+      ResolveSettingsPath(SettingsUser::Launcher, executablePath_, arguments_);
+  settingsPath_ = location.path;
+  settingsName_ = location.name;
+
+  if (!services_.files.Exists(settingsPath_)) {
+    services_.messages.Show(SettingsMissingMessage(settingsPath_));
+    Run(SettingsEditorCommandLine());
+    endRequested_ = true;
+    return;
+  }
+
+  settings_ = services_.settings.Read(settingsPath_);
+  window_.ApplyGeometry({settings_.Width, settings_.Top, settings_.Left});
+
+  if (settings_.app_path.empty()) {
+    services_.messages.Show(AppPathMissingMessage());
+    // Start-up still runs to its end; the program ends afterwards.
+    endRequested_ = true;
+  }
+
+  if (IsOn(settings_.combo_down)) window_.SetDropDownCount(settings_.downcount);
+
+  SetCaption(StartupCaption(settings_.title_inifile, settings_.title_inifile_name,
+                            settings_.title_inifile_namestring, settingsName_));
+
+  entryListPath_ = settings_.dat_path.empty()
+                       ? platform::ReplaceExtension(executablePath_, ".dat")
+                       : settings_.dat_path;
+
+  if (!services_.files.Exists(entryListPath_)) {
+    services_.messages.Show(EntryListMissingMessage());
+    endRequested_ = true;
+    return;
+  }
+  try {
+    entries_ = std::make_unique<EntryList>(services_.files.LoadEntryList(entryListPath_));
+  } catch (const std::system_error& error) {
+    // The window still comes up, with an empty list and no deactivation hook.
+    services_.messages.Show(EntryListUnreadableMessage(entryListPath_, error.code().message()));
+    return;
+  }
+  window_.ShowEntries(entries_.get());
+  window_.HookDeactivation();
+}
+
+void Launcher::CombokeyDown(int& key, Modifiers modifiers) {
+  const KeyDownOutcome outcome = DecideKeyDown(key, modifiers, !settings_.shift_app_path.empty());
+  if (outcome.consumed) key = 0;
+  switch (outcome.command) {
+    case KeyCommand::None:
+      break;
+    case KeyCommand::GoShift:
+      makepathGo(settings_.shift_app_path);
+      break;
+    case KeyCommand::Go:
+      makepathGo(settings_.app_path);
+      break;
+    case KeyCommand::OpenEntryList:
+      OpenEntryListInEditor();
+      break;
+    case KeyCommand::OpenSettings:
+      OpenSettingsInEditor();
+      break;
+    case KeyCommand::StartSettingsEditor:
+      StartSettingsEditor();
+      break;
+  }
+}
+
+void Launcher::CombokeyPress(char32_t& key, bool ctrlDown) {
+  const KeyPressOutcome outcome = DecideKeyPress(key, ctrlDown);
+  if (outcome.consumed) key = 0;
+  if (outcome.stopAutoDropDown) window_.SetAutoDropDown(false);
+  if (outcome.close) window_.RequestClose();
+}
+
+void Launcher::ComboChage() {
+  if (!IsOn(settings_.title_combo_value) || !entries_) return;
+  const std::string name = window_.ComboText();
+  if (auto caption = CaptionForValue(settings_.title_combo_value, entries_->ValueOf(name))) {
+    SetCaption(std::move(*caption));
+  }
+}
+
+void Launcher::quit() { window_.RequestClose(); }
+
+void Launcher::FormClose() {
+  if (entries_) {
+    // The window lets go of the names before they are released.
+    window_.ShowEntries(nullptr);
+    entries_.reset();
+  }
+  try {
+    services_.settings.WriteGeometry(settingsPath_, window_.CurrentGeometry());
+  } catch (const std::exception& error) {
+    services_.messages.Show(error.what());
+  }
+}
+
+void Launcher::makepathGo(const std::string& commandTemplate) {
+  if (!entries_) return;
+  const std::string name = window_.ComboText();
+  const std::string_view value = entries_->ValueOf(name);
+  if (value.empty()) return;
+  Run(ExpandMacro(commandTemplate, value));
+  window_.RequestClose();
+}
+
+const std::string& Launcher::TextEditor() {
+  if (settings_.Edit_path.empty()) settings_.Edit_path = std::string(platform::kDefaultTextEditor);
+  return settings_.Edit_path;
+}
+
+void Launcher::OpenEntryListInEditor() {
+  Run(TextEditor() + " " + entryListPath_);
+  window_.RequestClose();
+}
+
+void Launcher::OpenSettingsInEditor() {
+  Run(TextEditor() + " " + settingsPath_);
+  window_.RequestClose();
+}
+
+void Launcher::StartSettingsEditor() {
+  Run(SettingsEditorCommandLine());
+  window_.RequestClose();
+}
+
+std::string Launcher::SettingsEditorCommandLine() const {
+  std::string program = platform::DirectoryOf(executablePath_);
+  program += platform::kSettingsEditorFileName;
+  // The first blank ends the program's name on the command line, so a
+  // directory holding one is quoted; otherwise the line is the bare path.
+  if (program.find_first_of(" \t") != std::string::npos) program = "\"" + program + "\"";
+  return program;
+}
+
+void Launcher::Run(const std::string& commandLine) {
+  const platform::StartResult result = services_.processes.Start(commandLine);
+  if (!result.started) services_.messages.Show(StartFailedMessage(commandLine, result.reason));
+}
+
+void Launcher::SetCaption(std::string caption) {
+  caption_ = std::move(caption);
+  window_.SetCaption(caption_);
+}
+
+}  // namespace dartlaunch
