@@ -1,0 +1,394 @@
+// The settings editor's load/switch/save cycle, driven through a recording
+// view and real settings files in a temporary program directory.
+#include "settings_editor/settings_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/launcher_settings.h"
+#include "common/settings_file.h"
+#include "settings_editor/settings_store.h"
+#include "tests/support/temp_dir.h"
+
+namespace dartlaunch {
+namespace {
+
+using test::TempDir;
+
+// Holds what the editor puts into the dialog; the test plays the user.
+class RecordingView : public EditorView {
+ public:
+  std::string Text(EditField field) const override {
+    const auto found = texts.find(field);
+    return found == texts.end() ? std::string() : found->second;
+  }
+  void SetText(EditField field, const std::string& text) override { texts[field] = text; }
+  bool Checked(CheckBoxId box) const override {
+    const auto found = checks.find(box);
+    return found != checks.end() && found->second;
+  }
+  void SetChecked(CheckBoxId box, bool checked) override { checks[box] = checked; }
+  void MoveFrame(int left, int top) override { moves.emplace_back(left, top); }
+  void ShowError(const std::string& message) override { errors.push_back(message); }
+  void EndProgram() override { ended = true; }
+
+  std::map<EditField, std::string> texts;
+  std::map<CheckBoxId, bool> checks;
+  std::vector<std::pair<int, int>> moves;
+  std::vector<std::string> errors;
+  bool ended = false;
+};
+
+// Answers each file dialog with the next prepared choice (nullopt: cancel)
+// and records which dialog ran on which file.
+class ScriptedDialogs : public FileDialogRunner {
+ public:
+  std::optional<std::string> Run(OpenDialogId dialog, const std::string& fileName) override {
+    runs.emplace_back(dialog, fileName);
+    if (answers.empty()) {
+      ADD_FAILURE() << "unexpected file dialog";
+      return std::nullopt;
+    }
+    std::optional<std::string> answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+
+  std::vector<std::optional<std::string>> answers;
+  std::vector<std::pair<OpenDialogId, std::string>> runs;
+};
+
+constexpr char kFullFile[] =
+    "; kept as it is\n"
+    "[Path]\n"
+    "app_path=old \"%P\"\n"
+    "dat_path=/old/list.dat\n"
+    "shift_app_path=\n"
+    "Edit_path=vi\n"
+    "[title]\n"
+    "title_inifile=2\n"
+    "title_inifile_name=0\n"
+    "title_inifile_namestring=Old\n"
+    "title_combo_value=-1\n"
+    "[Pos]\n"
+    "Width=0x12C\n"
+    "Top=-20\n"
+    "Left=1234\n"
+    "[combo]\n"
+    "combo_down=1\n"
+    "downcount=8\n"
+    "[extra]\n"
+    "keep=me\n";
+
+constexpr char kAllFlagsOn[] =
+    "[title]\ntitle_inifile=1\ntitle_inifile_name=1\ntitle_combo_value=1\n"
+    "[combo]\ncombo_down=1\n";
+constexpr char kAllFlagsOff[] =
+    "[title]\ntitle_inifile=0\ntitle_inifile_name=0\ntitle_combo_value=0\n"
+    "[combo]\ncombo_down=0\n";
+
+class SettingsEditorTest : public ::testing::Test {
+ protected:
+  void Start(const std::vector<std::string>& arguments = {}) {
+    editor.FormCreate(dir.File("dartlaunchopt"), arguments);
+  }
+  LauncherSettings Stored(const std::string& name) const {
+    return ReadEditorSettings(SettingsFile(dir.File(name)));
+  }
+  std::map<CheckBoxId, bool> AllBoxes(bool checked) const {
+    return {{CheckBoxId::CheckBox1, checked},
+            {CheckBoxId::CheckBox2, checked},
+            {CheckBoxId::CheckBox3, checked},
+            {CheckBoxId::CheckBox4, checked}};
+  }
+
+  TempDir dir;
+  RecordingView view;
+  SettingsFileStore store;
+  ScriptedDialogs dialogs;
+  SettingsEditor editor{view, store, dialogs};
+};
+
+TEST_F(SettingsEditorTest, StartLoadsTheDefaultFileBesideTheProgramIntoEveryControl) {
+  dir.Write("dartlaunch.ini", kFullFile);
+  Start();
+
+  EXPECT_EQ(editor.SettingsPath(), dir.File("dartlaunch.ini"));
+  const std::map<EditField, std::string> expected = {
+      {EditField::Edit1, "dartlaunch.ini"}, {EditField::Edit2, "/old/list.dat"},
+      {EditField::Edit3, "old \"%P\""},     {EditField::Edit4, ""},
+      {EditField::Edit5, "vi"},             {EditField::Edit6, "300"},
+      {EditField::Edit7, "Old"},            {EditField::Edit8, "8"}};
+  EXPECT_EQ(view.texts, expected);
+  // title_inifile 2 is on, title_combo_value -1 is off.
+  const std::map<CheckBoxId, bool> checks = {{CheckBoxId::CheckBox1, true},
+                                             {CheckBoxId::CheckBox2, false},
+                                             {CheckBoxId::CheckBox3, false},
+                                             {CheckBoxId::CheckBox4, true}};
+  EXPECT_EQ(view.checks, checks);
+  ASSERT_FALSE(view.moves.empty());
+  EXPECT_EQ(view.moves.back(), std::make_pair(1234, -20));  // (Left, Top)
+  EXPECT_FALSE(view.ended);
+}
+
+TEST_F(SettingsEditorTest, FirstArgumentNamesTheFileInTheProgramDirectory) {
+  dir.Write("work.ini", "[Path]\ndat_path=work.dat\n");
+  Start({"work.ini", "ignored.ini"});
+  EXPECT_EQ(view.Text(EditField::Edit1), "work.ini");
+  EXPECT_EQ(editor.SettingsPath(), dir.File("work.ini"));
+  EXPECT_EQ(view.Text(EditField::Edit2), "work.dat");
+}
+
+TEST_F(SettingsEditorTest, OkWritesTheShownValuesAndKeepsEveryOtherByte) {
+  dir.Write("dartlaunch.ini", kFullFile);
+  Start();
+  view.texts[EditField::Edit3] = "/usr/bin/ed \"%P\"";
+  view.texts[EditField::Edit6] = "640";
+  view.checks[CheckBoxId::CheckBox3] = true;
+
+  editor.Button6Click();
+
+  EXPECT_TRUE(view.errors.empty());
+  EXPECT_TRUE(view.ended);
+  // Flags become 1 or 0; Top, Left and the foreign lines stay as they were.
+  EXPECT_EQ(dir.Read("dartlaunch.ini"),
+            "; kept as it is\n"
+            "[Path]\n"
+            "app_path=/usr/bin/ed \"%P\"\n"
+            "dat_path=/old/list.dat\n"
+            "shift_app_path=\n"
+            "Edit_path=vi\n"
+            "[title]\n"
+            "title_inifile=1\n"
+            "title_inifile_name=1\n"
+            "title_inifile_namestring=Old\n"
+            "title_combo_value=0\n"
+            "[Pos]\n"
+            "Width=640\n"
+            "Top=-20\n"
+            "Left=1234\n"
+            "[combo]\n"
+            "combo_down=1\n"
+            "downcount=8\n"
+            "[extra]\n"
+            "keep=me\n");
+}
+
+TEST_F(SettingsEditorTest, DisabledControlsStillCountOnOk) {
+  // CheckBox3 checked while CheckBox1 is not: in the dialog CheckBox3 is
+  // disabled, yet its mark is written, and Edit7 with it.
+  dir.Write("dartlaunch.ini", "[title]\ntitle_inifile=0\ntitle_inifile_name=1\n");
+  Start();
+  view.texts[EditField::Edit7] = "name";
+  editor.Button6Click();
+  const LauncherSettings stored = Stored("dartlaunch.ini");
+  EXPECT_EQ(stored.title_inifile, 0);
+  EXPECT_EQ(stored.title_inifile_name, 1);
+  EXPECT_EQ(stored.title_inifile_namestring, "name");
+}
+
+TEST_F(SettingsEditorTest, CancelEndsAndLeavesTheFileByteForByte) {
+  const std::string original = std::string(kFullFile) + "no line end at the end";
+  dir.Write("dartlaunch.ini", original);
+  Start();
+  view.texts[EditField::Edit2] = "/new/list.dat";
+  view.texts[EditField::Edit6] = "999";
+  view.checks = AllBoxes(false);
+
+  editor.Button7Click();
+
+  EXPECT_TRUE(view.ended);
+  EXPECT_EQ(dir.Read("dartlaunch.ini"), original);
+}
+
+TEST_F(SettingsEditorTest, MissingFileShowsDefaultsAndOkCreatesItWithTheShownValues) {
+  Start();
+  const std::map<EditField, std::string> defaults = {
+      {EditField::Edit1, "dartlaunch.ini"}, {EditField::Edit2, ""}, {EditField::Edit3, ""},
+      {EditField::Edit4, ""},               {EditField::Edit5, ""}, {EditField::Edit6, "200"},
+      {EditField::Edit7, ""},               {EditField::Edit8, "5"}};
+  EXPECT_EQ(view.texts, defaults);
+  EXPECT_EQ(view.checks, AllBoxes(false));
+  EXPECT_EQ(view.moves.back(), std::make_pair(0, 0));
+
+  view.texts[EditField::Edit3] = "xdg-open \"%P\"";
+  view.checks[CheckBoxId::CheckBox2] = true;
+  editor.Button6Click();
+
+  ASSERT_TRUE(std::filesystem::exists(dir.File("dartlaunch.ini")));
+  const LauncherSettings stored = Stored("dartlaunch.ini");
+  EXPECT_EQ(stored.app_path, "xdg-open \"%P\"");
+  EXPECT_EQ(stored.Width, 200);
+  EXPECT_EQ(stored.downcount, 5);
+  EXPECT_EQ(stored.title_combo_value, 1);
+  EXPECT_EQ(stored.title_inifile, 0);
+  // Top and Left are never written by the editor.
+  const SettingsFile file(dir.File("dartlaunch.ini"));
+  EXPECT_EQ(file.ReadString("Pos", "Top", "absent"), "absent");
+  EXPECT_EQ(file.ReadString("Pos", "Left", "absent"), "absent");
+}
+
+TEST_F(SettingsEditorTest, IntegerFieldsConvertLikeThePlatformOrStopTheSave) {
+  struct Case {
+    const char* text;
+    std::optional<std::int32_t> value;  // nullopt: not an integer
+  };
+  const Case cases[] = {
+      {"300", 300},      {" 300", 300},         {"$12C", 300}, {"-5", -5},
+      {"300px", std::nullopt}, {"", std::nullopt}, {"99999999999", std::nullopt},
+  };
+  const std::string original = "[Pos]\nWidth=111\nTop=7\n[combo]\ndowncount=3\n";
+  for (const EditField field : {EditField::Edit6, EditField::Edit8}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(field == EditField::Edit6 ? "Edit6 " : "Edit8 ") + "'" + c.text +
+                   "'");
+      dir.Write("dartlaunch.ini", original);
+      RecordingView caseView;
+      SettingsEditor caseEditor(caseView, store, dialogs);
+      caseEditor.FormCreate(dir.File("dartlaunchopt"), {});
+      caseView.texts[field] = c.text;
+
+      caseEditor.Button6Click();
+
+      if (c.value) {
+        EXPECT_TRUE(caseView.errors.empty());
+        EXPECT_TRUE(caseView.ended);
+        const LauncherSettings stored = Stored("dartlaunch.ini");
+        EXPECT_EQ(field == EditField::Edit6 ? stored.Width : stored.downcount, *c.value);
+      } else {
+        EXPECT_EQ(caseView.errors,
+                  std::vector<std::string>{"'" + std::string(c.text) + "' は整数ではありません"});
+        EXPECT_FALSE(caseView.ended);
+        EXPECT_EQ(dir.Read("dartlaunch.ini"), original);
+      }
+    }
+  }
+}
+
+TEST_F(SettingsEditorTest, ConversionErrorStopsBeforeTheFileIsCreated) {
+  Start();
+  view.texts[EditField::Edit8] = "five";
+  editor.Button6Click();
+  EXPECT_EQ(view.errors, std::vector<std::string>{"'five' は整数ではありません"});
+  EXPECT_FALSE(std::filesystem::exists(dir.File("dartlaunch.ini")));
+
+  // The dialog stays: after a correction OK completes.
+  view.texts[EditField::Edit8] = "6";
+  editor.Button6Click();
+  EXPECT_TRUE(view.ended);
+  EXPECT_EQ(Stored("dartlaunch.ini").downcount, 6);
+}
+
+TEST_F(SettingsEditorTest, RefusedWriteShowsThePathWritesNothingAndStaysOpen) {
+  // The settings file lies in a directory that does not exist: the system
+  // refuses to create it.
+  Start({"missing-dir/dartlaunch.ini"});
+  editor.Button6Click();
+
+  ASSERT_EQ(view.errors.size(), 1u);
+  const std::string expected = dir.File("missing-dir/dartlaunch.ini") + " に書き込めません";
+  EXPECT_EQ(view.errors[0].substr(0, expected.size()), expected);
+  EXPECT_FALSE(view.ended);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing-dir")));
+}
+
+TEST_F(SettingsEditorTest, SwitchingFilesLoadsAndWritesTheNameInTheProgramDirectory) {
+  TempDir other;
+  other.Write("work.ini", "[Path]\ndat_path=other.dat\n");
+  dir.Write("dartlaunch.ini", "[Path]\ndat_path=first.dat\n");
+  dir.Write("work.ini", "[Path]\ndat_path=beside.dat\n[Pos]\nTop=5\nLeft=6\n");
+  Start();
+  dialogs.answers = {other.File("work.ini")};
+
+  editor.Button1Click();
+
+  EXPECT_EQ(view.Text(EditField::Edit1), "work.ini");
+  EXPECT_EQ(editor.SettingsPath(), dir.File("work.ini"));
+  EXPECT_EQ(view.Text(EditField::Edit2), "beside.dat");
+  EXPECT_EQ(view.moves.back(), std::make_pair(6, 5));
+
+  view.texts[EditField::Edit2] = "changed.dat";
+  editor.Button6Click();
+  EXPECT_EQ(Stored("work.ini").dat_path, "changed.dat");
+  EXPECT_EQ(other.Read("work.ini"), "[Path]\ndat_path=other.dat\n");
+  EXPECT_EQ(dir.Read("dartlaunch.ini"), "[Path]\ndat_path=first.dat\n");
+}
+
+TEST_F(SettingsEditorTest, LoadingAFileClearsTheBoxesThePreviousFileChecked) {
+  dir.Write("dartlaunch.ini", kAllFlagsOn);
+  dir.Write("off.ini", kAllFlagsOff);
+  Start();
+  ASSERT_EQ(view.checks, AllBoxes(true));
+
+  // Each switch shows exactly the flags of the file switched to; a missing
+  // file has every flag off.
+  const std::pair<const char*, bool> switches[] = {{"/elsewhere/new.ini", false},
+                                                   {"/elsewhere/dartlaunch.ini", true},
+                                                   {"/elsewhere/off.ini", false}};
+  for (const auto& [chosen, checked] : switches) {
+    SCOPED_TRACE(chosen);
+    dialogs.answers = {std::string(chosen)};
+    editor.Button1Click();
+    EXPECT_EQ(view.checks, AllBoxes(checked));
+  }
+
+  // OK writes the flags of what is shown, not of a file loaded before.
+  editor.Button6Click();
+  const LauncherSettings stored = Stored("off.ini");
+  EXPECT_EQ(stored.title_inifile, 0);
+  EXPECT_EQ(stored.title_inifile_name, 0);
+  EXPECT_EQ(stored.title_combo_value, 0);
+  EXPECT_EQ(stored.combo_down, 0);
+}
+
+TEST_F(SettingsEditorTest, CancelledDialogsChangeNothing) {
+  dir.Write("dartlaunch.ini", "[Path]\napp_path=ed \"%P\"\n");
+  Start();
+  const auto textsBefore = view.texts;
+  const std::size_t loadsBefore = view.moves.size();
+  dialogs.answers = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+
+  editor.Button1Click();
+  editor.Button2Click();
+  editor.Button3Click();
+  editor.Button4Click();
+  editor.Button5Click();
+
+  EXPECT_EQ(view.texts, textsBefore);
+  EXPECT_EQ(view.moves.size(), loadsBefore);
+  EXPECT_EQ(editor.SettingsPath(), dir.File("dartlaunch.ini"));
+}
+
+TEST_F(SettingsEditorTest, ChosenPathsReplaceTheFieldAndTheSharedDialogRemembersTheLastFile) {
+  Start();
+  view.texts[EditField::Edit3] = "/opt/ed/ed %P";
+  dialogs.answers = {std::string("/usr/bin/vim"), std::nullopt, std::string("/usr/bin/nano"),
+                     std::string("/data/list.dat"), std::string("/usr/bin/less")};
+
+  editor.Button3Click();  // OpenDialog3, first run
+  editor.Button4Click();  // OpenDialog3, cancelled
+  editor.Button5Click();  // OpenDialog3
+  editor.Button2Click();  // OpenDialog2, its own memory
+  editor.Button4Click();  // OpenDialog3
+
+  EXPECT_EQ(view.Text(EditField::Edit3), "/usr/bin/vim");  // the macro is gone
+  EXPECT_EQ(view.Text(EditField::Edit4), "/usr/bin/less");
+  EXPECT_EQ(view.Text(EditField::Edit5), "/usr/bin/nano");
+  EXPECT_EQ(view.Text(EditField::Edit2), "/data/list.dat");
+  const std::vector<std::pair<OpenDialogId, std::string>> runs = {
+      {OpenDialogId::OpenDialog3, ""},
+      {OpenDialogId::OpenDialog3, "/usr/bin/vim"},
+      {OpenDialogId::OpenDialog3, "/usr/bin/vim"},
+      {OpenDialogId::OpenDialog2, ""},
+      {OpenDialogId::OpenDialog3, "/usr/bin/nano"}};
+  EXPECT_EQ(dialogs.runs, runs);
+}
+
+}  // namespace
+}  // namespace dartlaunch
