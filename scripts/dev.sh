@@ -19,7 +19,7 @@ packages=(
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   xvfb xauth openbox xdotool x11-utils imagemagick
-  dmenu rofi libxcb1-dev libxcb-xtest0-dev
+  suckless-tools rofi libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,310 @@
+#!/usr/bin/env bash
+# Start-up speed and memory of dartlaunch against dmenu and rofi -dmenu -sync (and a minimal Qt
+# window, qt_floor), in an Xvfb of its own, without and with a window manager (openbox), over
+# generated entry lists. Prints a Markdown table: medians with min–max of the time from exec to
+# the first window being on screen and painted, of the peak memory, and of one keystroke's
+# redraw on the largest list. startup_probe (beside this script's build output) does the timing of
+# each run; this script only starts the display, generates the lists and repeats.
+#
+#   bench/startup/run.sh [options]
+#     --launcher PATH   dartlaunch executable (default: newest build*/bin/dartlaunch)
+#     --probe PATH      startup_probe executable (default: newest build*/bench/startup/startup_probe)
+#     --qt-floor PATH   qt_floor executable (default: beside the probe)
+#     --programs LIST   which to run, of: dartlaunch qt_floor dmenu rofi (default: all found)
+#     --sizes LIST      entry list sizes (default: "100 100000 1000000")
+#     --wm LIST         window manager modes, of: none openbox (default: "none openbox")
+#     --runs N          measured runs per program and case (default 7)
+#     --warmups N       unmeasured runs first (default 2)
+#     --key CHARS       characters typed in the keystroke runs (default "m")
+#     --key-sizes LIST  sizes at which the keystroke is timed (default: the largest size)
+#     --quiet-ms N      drawing counts as finished after N ms without damage (default 300)
+#     --timeout-ms N    longest wait for one window or one redraw (default 30000)
+#     --nice N          run the display, the window manager and the programs at this niceness
+#     --out FILE        also write the table to FILE
+#     --keep            keep the work directory (lists, raw results, program logs)
+# Needs: Xvfb, openbox (for --wm openbox), xprop, dmenu, rofi, awk.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+
+launcher="" probe="" qt_floor=""
+programs="" sizes="100 100000 1000000" wm_modes="none openbox"
+runs=7 warmups=2 key="m" key_sizes="" quiet_ms=300 timeout_ms=30000 niceness="" out="" keep=0
+
+die() { echo "run.sh: $*" >&2; exit 1; }
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --launcher) launcher=$2; shift 2 ;;
+    --probe) probe=$2; shift 2 ;;
+    --qt-floor) qt_floor=$2; shift 2 ;;
+    --programs) programs=$2; shift 2 ;;
+    --sizes) sizes=$2; shift 2 ;;
+    --wm) wm_modes=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --warmups) warmups=$2; shift 2 ;;
+    --key) key=$2; shift 2 ;;
+    --key-sizes) key_sizes=$2; shift 2 ;;
+    --quiet-ms) quiet_ms=$2; shift 2 ;;
+    --timeout-ms) timeout_ms=$2; shift 2 ;;
+    --nice) niceness=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    *) die "unknown option $1 (see --help)" ;;
+  esac
+done
+
+# Newest existing file among the build directories of the work tree.
+newest() {  # newest <path inside a build dir>
+  ls -t "$repo"/build*/"$1" 2>/dev/null | head -n 1 || true
+}
+[ -n "$probe" ] || probe=$(newest bench/startup/startup_probe)
+[ -n "$probe" ] && [ -x "$probe" ] || die "startup_probe not found: build the target startup_probe or pass --probe"
+[ -n "$qt_floor" ] || qt_floor=$(dirname "$probe")/qt_floor
+[ -n "$launcher" ] || launcher=$(newest bin/dartlaunch)
+[ -n "$key_sizes" ] || key_sizes=$(printf '%s\n' $sizes | sort -n | tail -n 1)
+
+have() { command -v "$1" >/dev/null 2>&1; }
+if [ -z "$programs" ]; then
+  [ -n "$launcher" ] && [ -x "$launcher" ] && programs+=" dartlaunch"
+  [ -x "$qt_floor" ] && programs+=" qt_floor"
+  have dmenu && programs+=" dmenu"
+  have rofi && programs+=" rofi"
+fi
+for p in $programs; do
+  case "$p" in
+    dartlaunch) [ -n "$launcher" ] && [ -x "$launcher" ] || die "dartlaunch not found: pass --launcher" ;;
+    qt_floor) [ -x "$qt_floor" ] || die "qt_floor not found: build the target qt_floor or pass --qt-floor" ;;
+    dmenu|rofi) have "$p" || die "$p is not installed" ;;
+    *) die "unknown program $p" ;;
+  esac
+done
+[ -n "$programs" ] || die "nothing to run"
+have Xvfb || die "Xvfb is not installed"
+case " $wm_modes " in *" openbox "*) have openbox && have xprop || die "openbox and xprop are needed for --wm openbox" ;; esac
+
+nice_cmd=()
+[ -z "$niceness" ] || nice_cmd=(nice -n "$niceness")
+
+work=$(mktemp -d /tmp/startup-bench.XXXXXX)
+xvfb_pid="" wm_pid=""
+
+# Ends a process we started, by its PID: TERM, then KILL after 3 s.
+stop_pid() {  # stop_pid <pid>
+  local pid=$1 i
+  [ -n "$pid" ] || return 0
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for i in $(seq 30); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; return 0; }
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+cleanup() {
+  stop_pid "$wm_pid"
+  stop_pid "$xvfb_pid"
+  if [ "$keep" = 1 ]; then echo "work directory kept: $work" >&2; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# --- the display --------------------------------------------------------------------------------
+start_xvfb() {
+  : > "$work/displayfd"
+  "${nice_cmd[@]}" Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp -noreset \
+    3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  local i
+  for i in $(seq 100); do
+    if [ -s "$work/displayfd" ]; then
+      export DISPLAY=":$(head -n 1 "$work/displayfd")"
+      return 0
+    fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$work/xvfb.log" >&2
+  die "Xvfb did not start within 10 s"
+}
+
+start_wm() {
+  "${nice_cmd[@]}" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  local i
+  for i in $(seq 100); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$work/openbox.log" >&2
+  die "openbox did not take the display within 10 s"
+}
+
+stop_wm() {
+  stop_pid "$wm_pid"
+  wm_pid=""
+  # The manager's check window goes with it; wait until the root no longer names one.
+  local i
+  for i in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || return 0
+    xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null || true
+    sleep 0.1
+  done
+}
+
+# --- entry lists --------------------------------------------------------------------------------
+# Deterministic: names are two words out of 32 and the line number, values a path. About one
+# name in 16 starts with "m", so the keystroke "m" leaves a long list of matches.
+generate() {  # generate <lines>
+  local n=$1
+  awk -v n="$n" 'BEGIN {
+    split("alpha bravo cedar delta ember falcon garnet harbor iris jasper kestrel lumen maple " \
+          "mercury nectar onyx pepper quartz raven sierra tango umber violet walnut xenon yarrow " \
+          "zephyr amber birch cobalt dune marble", w, " ");
+    s = 12345;
+    for (i = 1; i <= n; i++) {
+      s = (s * 1103515245 + 12345) % 2147483648; a = int(s / 65536) % 32 + 1;
+      s = (s * 1103515245 + 12345) % 2147483648; b = int(s / 65536) % 32 + 1;
+      printf "%s-%s-%d=/srv/docs/%s/%s/file%d.txt\n", w[a], w[b], i, w[a], w[b], i;
+    }
+  }' > "$work/entries-$n.dat"
+  cut -d= -f1 "$work/entries-$n.dat" > "$work/names-$n.txt"
+}
+
+# The launcher runs from a directory of its own with its settings file beside it; the copy (not
+# a link) keeps /proc/self/exe, and so the settings file's place, inside that directory.
+setup_launcher() {  # setup_launcher <lines>
+  local dir="$work/dartlaunch-$1"
+  mkdir -p "$dir"
+  cp "$launcher" "$dir/dartlaunch"
+}
+write_launcher_settings() {  # write_launcher_settings <lines>
+  cat > "$work/dartlaunch-$1/dartlaunch.ini" <<EOF
+[Path]
+app_path=true "%P"
+dat_path=$work/entries-$1.dat
+[Pos]
+Width=400
+Top=100
+Left=100
+[combo]
+combo_down=1
+downcount=8
+EOF
+}
+
+# --- one run ------------------------------------------------------------------------------------
+run_one() {  # run_one <wm> <lines> <program> <index>
+  local wm=$1 n=$2 prog=$3 idx=$4 args=(--quiet-ms "$quiet_ms" --timeout-ms "$timeout_ms")
+  args+=(--log "$work/log-$prog-$n.txt")
+  case " $key_sizes " in *" $n "*) args+=(--key "$key") ;; esac
+  local cmd=()
+  case "$prog" in
+    dartlaunch) write_launcher_settings "$n"; cmd=("$work/dartlaunch-$n/dartlaunch") ;;
+    qt_floor) cmd=("$qt_floor" "$work/entries-$n.dat") ;;
+    dmenu) args+=(--stdin "$work/names-$n.txt"); cmd=(dmenu) ;;
+    rofi) args+=(--stdin "$work/names-$n.txt"); cmd=(rofi -dmenu -sync) ;;
+  esac
+  # The probe ends its program itself; the outer timeout is the last resort and sends the probe
+  # alone a TERM, on which it kills the program by its PID.
+  local limit=$(( (2 * timeout_ms + 10000) / 1000 )) line
+  line=$(timeout --foreground -k 5 "$limit" "${nice_cmd[@]}" "$probe" "${args[@]}" -- "${cmd[@]}" \
+           2>>"$work/probe.log") || true
+  [ -n "$line" ] || line="ok=0 why=probe_failed"
+  printf '%s\t%s\t%s\t%s\t%s\n' "$wm" "$n" "$prog" "$idx" "$line" >> "$work/results.tsv"
+  case "$line" in ok=1*) ;; *) echo "  $wm $n $prog run $idx failed: $line" >&2 ;; esac
+}
+
+# --- the table ----------------------------------------------------------------------------------
+table() {
+  awk -F'\t' -v order="$programs" -v sizes="$sizes" -v wms="$wm_modes" -v warm="$warmups" '
+    function field(line, name,   re, m) {
+      if (match(line, "(^| )" name "=[^ ]*")) { m = substr(line, RSTART, RLENGTH); sub(/^ /, "", m); sub(/^[^=]*=/, "", m); return m }
+      return "-"
+    }
+    function add(key, v) { if (v != "-" && v != "") { cnt[key]++; val[key, cnt[key]] = v + 0 } }
+    function stats(key,   n, i, j, t, a) {  # sets MED MIN MAX; returns count
+      n = cnt[key] + 0; if (n == 0) return 0
+      for (i = 1; i <= n; i++) a[i] = val[key, i]
+      for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+      MIN = a[1]; MAX = a[n]; MED = (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+      return n
+    }
+    function cell(key, scale, fmt) {
+      if (!stats(key)) return "–"
+      return sprintf(fmt " (" fmt "–" fmt ")", MED / scale, MIN / scale, MAX / scale)
+    }
+    function med(key) { return stats(key) ? MED : -1 }
+    function ratio(a, b) { return (a > 0 && b > 0) ? sprintf("%.2f", a / b) : "–" }
+    {
+      if ($4 <= warm) next
+      k = $1 SUBSEP $2 SUBSEP $3
+      runs[k]++
+      if (field($5, "ok") != "1") { fails[k]++ }
+      add(k SUBSEP "paint", field($5, "paint_ms"))
+      add(k SUBSEP "map", field($5, "map_ms"))
+      add(k SUBSEP "mem", field($5, "hwm_kb"))
+      add(k SUBSEP "key", field($5, "key_ms"))
+      if (field($5, "late_adopt") == "1") late[k]++
+    }
+    END {
+      print "| WM | entries | program | on screen, ms | mapped, ms | peak memory, MB | keystroke, ms | ÷ dmenu: time / memory / key | failed |"
+      print "|---|---:|---|---:|---:|---:|---:|---:|---:|"
+      nw = split(wms, W, " "); ns = split(sizes, S, " "); np = split(order, P, " ")
+      for (wi = 1; wi <= nw; wi++) for (si = 1; si <= ns; si++) {
+        d = W[wi] SUBSEP S[si] SUBSEP "dmenu"
+        dp = med(d SUBSEP "paint"); dm = med(d SUBSEP "mem"); dk = med(d SUBSEP "key")
+        for (pi = 1; pi <= np; pi++) {
+          k = W[wi] SUBSEP S[si] SUBSEP P[pi]
+          if (!(k in runs)) continue
+          rel = "–"
+          if (P[pi] != "dmenu" && dp > 0) {
+            kp = med(k SUBSEP "key")
+            rel = ratio(med(k SUBSEP "paint"), dp) " / " ratio(med(k SUBSEP "mem"), dm) " / " ratio(kp, dk)
+          }
+          printf "| %s | %s | %s | %s | %s | %s | %s | %s | %d/%d |\n", W[wi], S[si], P[pi],
+            cell(k SUBSEP "paint", 1, "%.1f"), cell(k SUBSEP "map", 1, "%.1f"),
+            cell(k SUBSEP "mem", 1024, "%.0f"), cell(k SUBSEP "key", 1, "%.1f"), rel,
+            fails[k] + 0, runs[k]
+        }
+      }
+    }' "$work/results.tsv"
+}
+
+# --- main ---------------------------------------------------------------------------------------
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+: > "$work/results.tsv"
+
+echo "generating entry lists: $sizes" >&2
+for n in $sizes; do
+  generate "$n"
+  case " $programs " in *" dartlaunch "*) setup_launcher "$n" ;; esac
+done
+
+start_xvfb
+echo "display $DISPLAY; programs:$programs; $runs runs after $warmups warm-ups" >&2
+for wm in $wm_modes; do
+  [ "$wm" = openbox ] && start_wm
+  for n in $sizes; do
+    echo "  wm=$wm entries=$n" >&2
+    # Programs take turns within each repetition, so that drift in the machine's load falls on
+    # all of them alike.
+    for idx in $(seq $((warmups + runs))); do
+      for prog in $programs; do run_one "$wm" "$n" "$prog" "$idx"; done
+    done
+  done
+  [ "$wm" = openbox ] && stop_wm
+done
+
+{
+  echo "Start-up benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo '?'),"
+  echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), Xvfb 1280x800x24; $runs runs after $warmups warm-ups, medians (min–max)."
+  echo "\"on screen\" runs from exec to the first drawing into the first top-level window; the keystroke (\"$key\") from the XTest key press to the last redraw."
+  echo
+  table
+} | tee ${out:+"$out"}

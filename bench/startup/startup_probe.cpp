@@ -1,0 +1,545 @@
+// startup_probe: starts one program on the X display in $DISPLAY and measures, from just before its
+// exec, when its first top-level window is on screen and painted, and its peak memory; optionally
+// it then types a key with XTest and measures until the program's last redraw.
+//
+// How the moments are taken (all on CLOCK_MONOTONIC, at the moment the probe reads the event):
+//   * The probe selects SubstructureNotify on the root window before it forks. Every child of the
+//     root created afterwards by another client than the window manager (told apart by the
+//     client part of the window id, compared with the manager's _NET_SUPPORTING_WM_CHECK window)
+//     is a candidate: the probe selects StructureNotify and Exposure on it, creates a DAMAGE
+//     object on it, and sets its background to None so that the server's background fill at map
+//     time causes no damage: every damage seen afterwards is the program's own drawing.
+//   * map: the first candidate that is mapped is the target; with a window manager it is
+//     reparented into a frame and the moment counted is when it becomes viewable (it and every
+//     ancestor mapped): on each MapNotify from then on the probe asks GetWindowAttributes without
+//     waiting, and the first answer that says viewable dates the map to the last MapNotify the
+//     server had sent before it (events carry the number of the probe's last request processed).
+//   * expose: the first Expose on the target.
+//   * paint: the first DamageNotify on the target after it became viewable (drawing into an
+//     unviewable window is clipped away and causes none).
+//   * settle: the last damage on any candidate before `quiet` ms pass without one.
+//   * key (with --key): after settling, the pointer is moved into the target and the input focus
+//     set to it, and once drawing is quiet again, KeyPress and KeyRelease are sent with XTest.
+//     The time reported runs to the last DamageNotify on any candidate (the target and any
+//     popup it maps) before `quiet` ms pass without one. Damage events carry the sequence number
+//     of the probe's last request processed when they were generated, so drawing the server had
+//     already done before the fake key press is told apart and not counted.
+//   * peak memory: VmHWM of the child read after settling (hwm_start_kb) and at the end
+//     (hwm_kb), and ru_maxrss from wait4 once the probe has ended the child by its PID.
+// A program that maps its window straight after creating it can have it mapped before the
+// probe's set-up requests for it are processed (the line then says late_adopt=1). The server's
+// background fill is then not seen either (the damage object did not exist yet), but drawing the
+// program did before the set-up is missed too, so paint is the next drawing: dmenu, for one,
+// draws again on Expose. expose is then "-", as the selection came too late.
+//
+// Set STARTUP_PROBE_TRACE=1 to have every event printed on standard error with its time.
+//
+// Output: one line of key=value pairs on standard output; the exit status is 0 when the window
+// was mapped and painted (and the key redraw seen, with --key), 1 otherwise, 2 on a usage error.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "bench/startup/probe_child.h"
+
+namespace dartlaunch::startup_bench {
+namespace {
+
+struct Options {
+  std::vector<std::string> command;
+  std::string stdin_path;
+  std::string log_path;
+  std::string key;  // characters to type, lower-case letters, digits, blank
+  int timeout_ms = 30000;
+  int quiet_ms = 300;
+  int grace_ms = 2000;
+};
+
+const char* const kUsage =
+    "usage: startup_probe [--stdin FILE] [--log FILE] [--key CHARS] [--timeout-ms N]\n"
+    "                     [--quiet-ms N] [--grace-ms N] -- COMMAND [ARG...]\n";
+
+bool parse_int(const char* text, int& out) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < 0 || v > 3'600'000) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+bool parse_options(int argc, char** argv, Options& o) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--") {
+      ++i;
+      break;
+    }
+    if (i + 1 >= argc) return false;
+    const char* v = argv[++i];
+    if (a == "--stdin") o.stdin_path = v;
+    else if (a == "--log") o.log_path = v;
+    else if (a == "--key") o.key = v;
+    else if (a == "--timeout-ms") { if (!parse_int(v, o.timeout_ms)) return false; }
+    else if (a == "--quiet-ms") { if (!parse_int(v, o.quiet_ms)) return false; }
+    else if (a == "--grace-ms") { if (!parse_int(v, o.grace_ms)) return false; }
+    else return false;
+  }
+  for (; i < argc; ++i) o.command.emplace_back(argv[i]);
+  return !o.command.empty();
+}
+
+// True when the 16-bit event sequence number a is at or after the request sequence b.
+bool seq_at_or_after(uint16_t a, unsigned int b) {
+  return static_cast<int16_t>(static_cast<uint16_t>(a - static_cast<uint16_t>(b))) >= 0;
+}
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+Reply<T> owned(T* p) {
+  return Reply<T>(p, &std::free);
+}
+
+struct Candidate {
+  xcb_damage_damage_t damage = 0;
+  unsigned int setup_seq = 0;  // the request that set its background to None
+};
+
+class Probe {
+ public:
+  explicit Probe(const Options& o)
+      : opt_(o), trace_(std::getenv("STARTUP_PROBE_TRACE") != nullptr) {}
+
+  int run();
+
+ private:
+  void connect();
+  void find_wm_client();
+  void adopt(xcb_window_t w);
+  void handle(xcb_generic_event_t* ev, double t);
+  void trace(const xcb_generic_event_t* ev, uint8_t type, double t) const;
+  void ask_viewable();
+  void poll_viewable();
+  // Reads and handles events until done() or the deadline; returns false at the deadline or when
+  // the child has exited.
+  template <typename Done>
+  bool pump(double deadline, Done done);
+  void prepare_key();
+  bool type_key();
+  xcb_keycode_t keycode_for(char ch);
+  std::string target_title();
+  void report(bool ok, const std::string& why);
+
+  const Options& opt_;
+  const bool trace_;
+  xcb_connection_t* c_ = nullptr;
+  xcb_window_t root_ = 0;
+  uint32_t id_mask_ = 0;
+  uint32_t own_base_ = 0;
+  uint32_t wm_base_ = 0;
+  bool have_wm_ = false;
+  uint8_t damage_event_ = 0;
+
+  Child child_;
+  bool child_gone_ = false;
+  int child_status_ = 0;
+  long child_maxrss_ = -1;
+
+  std::unordered_map<xcb_window_t, Candidate> candidates_;
+  xcb_window_t target_ = 0;
+  bool late_adopt_ = false;
+  std::vector<unsigned int> viewable_asks_;        // GetWindowAttributes requests in flight
+  std::vector<std::pair<uint16_t, double>> maps_;  // MapNotify after the target's: sequence, time
+  double t_map_ = -1, t_expose_ = -1, t_paint_ = -1, t_last_damage_ = -1, t_settle_ = -1;
+  int damage_events_ = 0;
+
+  bool key_armed_ = false;
+  unsigned int key_seq_ = 0;
+  double t_key_ = -1, t_key_last_ = -1;
+  int key_damage_events_ = 0;
+
+  std::string title_;
+  long hwm_start_kb_ = -1, hwm_kb_ = -1, maxrss_kb_ = -1;
+};
+
+void Probe::connect() {
+  int screen_no = 0;
+  c_ = xcb_connect(nullptr, &screen_no);
+  if (xcb_connection_has_error(c_)) throw std::runtime_error("cannot open display $DISPLAY");
+  fcntl(xcb_get_file_descriptor(c_), F_SETFD, FD_CLOEXEC);
+  const xcb_setup_t* setup = xcb_get_setup(c_);
+  auto it = xcb_setup_roots_iterator(setup);
+  for (int i = 0; i < screen_no; ++i) xcb_screen_next(&it);
+  root_ = it.data->root;
+  id_mask_ = setup->resource_id_mask;
+  own_base_ = setup->resource_id_base;
+
+  const xcb_query_extension_reply_t* dmg = xcb_get_extension_data(c_, &xcb_damage_id);
+  if (!dmg || !dmg->present) throw std::runtime_error("the X server has no DAMAGE extension");
+  damage_event_ = dmg->first_event;
+  auto dv = owned(xcb_damage_query_version_reply(c_, xcb_damage_query_version(c_, 1, 1), nullptr));
+  if (!dv) throw std::runtime_error("DAMAGE version query failed");
+  const xcb_query_extension_reply_t* xt = xcb_get_extension_data(c_, &xcb_test_id);
+  if (!opt_.key.empty() && (!xt || !xt->present))
+    throw std::runtime_error("the X server has no XTEST extension");
+
+  find_wm_client();
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+  // Round trip so that the selection is in force before the child starts.
+  free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+}
+
+// The window manager's windows (frames, its check window) belong to the client that owns the
+// window named by _NET_SUPPORTING_WM_CHECK; they are never candidates.
+void Probe::find_wm_client() {
+  auto atom = owned(xcb_intern_atom_reply(
+      c_, xcb_intern_atom(c_, 0, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr));
+  if (!atom) return;
+  auto prop = owned(xcb_get_property_reply(
+      c_, xcb_get_property(c_, 0, root_, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+  if (!prop || xcb_get_property_value_length(prop.get()) != 4) return;
+  const auto w = *static_cast<xcb_window_t*>(xcb_get_property_value(prop.get()));
+  wm_base_ = w & ~id_mask_;
+  have_wm_ = true;
+}
+
+void Probe::adopt(xcb_window_t w) {
+  const uint32_t base = w & ~id_mask_;
+  if (base == own_base_ || (have_wm_ && base == wm_base_) || candidates_.count(w)) return;
+  Candidate cand;
+  // CW values go in the order of their bits: BACK_PIXMAP (1) before EVENT_MASK (2048).
+  const uint32_t values[] = {XCB_BACK_PIXMAP_NONE,
+                             XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE};
+  cand.setup_seq =
+      xcb_change_window_attributes(c_, w, XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values).sequence;
+  cand.damage = xcb_generate_id(c_);
+  xcb_damage_create(c_, cand.damage, w, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+  xcb_flush(c_);
+  candidates_.emplace(w, cand);
+}
+
+// One line per event on standard error, for reading where the time goes.
+void Probe::trace(const xcb_generic_event_t* ev, uint8_t type, double t) const {
+  const char* name = "other";
+  uint32_t window = 0;
+  if (type == damage_event_ + XCB_DAMAGE_NOTIFY) {
+    name = "Damage";
+    window = reinterpret_cast<const xcb_damage_notify_event_t*>(ev)->drawable;
+  } else if (type == XCB_CREATE_NOTIFY) {
+    name = "CreateNotify";
+    window = reinterpret_cast<const xcb_create_notify_event_t*>(ev)->window;
+  } else if (type == XCB_MAP_NOTIFY) {
+    name = "MapNotify";
+    window = reinterpret_cast<const xcb_map_notify_event_t*>(ev)->window;
+  } else if (type == XCB_REPARENT_NOTIFY) {
+    name = "ReparentNotify";
+    window = reinterpret_cast<const xcb_reparent_notify_event_t*>(ev)->window;
+  } else if (type == XCB_EXPOSE) {
+    name = "Expose";
+    window = reinterpret_cast<const xcb_expose_event_t*>(ev)->window;
+  } else if (type == XCB_CONFIGURE_NOTIFY) {
+    name = "ConfigureNotify";
+    window = reinterpret_cast<const xcb_configure_notify_event_t*>(ev)->window;
+  } else if (type == XCB_UNMAP_NOTIFY) {
+    name = "UnmapNotify";
+    window = reinterpret_cast<const xcb_unmap_notify_event_t*>(ev)->window;
+  } else if (type == XCB_DESTROY_NOTIFY) {
+    name = "DestroyNotify";
+    window = reinterpret_cast<const xcb_destroy_notify_event_t*>(ev)->window;
+  } else if (type == 0) {
+    name = "Error";
+  }
+  char other[16];
+  if (name == std::string("other")) {
+    std::snprintf(other, sizeof other, "event %u", type);
+    name = other;
+  }
+  std::fprintf(stderr, "%9.2f ms  %-16s seq %5u  window 0x%08x%s\n", t - child_.exec_ms, name,
+               ev->sequence, window, window && window == target_ ? "  (target)" : "");
+}
+
+// Asks, without waiting, whether the target is viewable now; the answer is taken up by
+// poll_viewable() so that events keep being read (and timed) while it is on its way.
+void Probe::ask_viewable() {
+  viewable_asks_.push_back(xcb_get_window_attributes(c_, target_).sequence);
+  xcb_flush(c_);
+}
+
+// The server answers in request order, after every event it generated before it processed the
+// request, so the map that made the target viewable is the last MapNotify numbered before the
+// first request that found it viewable.
+void Probe::poll_viewable() {
+  while (!viewable_asks_.empty()) {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    const unsigned int seq = viewable_asks_.front();
+    if (!xcb_poll_for_reply(c_, seq, &reply, &error)) return;
+    viewable_asks_.erase(viewable_asks_.begin());
+    auto attr = owned(static_cast<xcb_get_window_attributes_reply_t*>(reply));
+    std::free(error);
+    if (t_map_ >= 0 || !attr || attr->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    for (const auto& [map_seq, t] : maps_) {
+      if (!seq_at_or_after(map_seq, seq)) t_map_ = t;
+    }
+  }
+}
+
+void Probe::handle(xcb_generic_event_t* ev, double t) {
+  const uint8_t type = ev->response_type & 0x7f;
+  if (trace_) trace(ev, type, t);
+  if (type == 0) return;  // an error, e.g. BadWindow for a window destroyed before adoption
+  if (type == damage_event_ + XCB_DAMAGE_NOTIFY) {
+    auto* d = reinterpret_cast<xcb_damage_notify_event_t*>(ev);
+    // Empty the damage so that the next drawing raises a new event.
+    xcb_damage_subtract(c_, d->damage, XCB_NONE, XCB_NONE);
+    xcb_flush(c_);
+    ++damage_events_;
+    t_last_damage_ = t;
+    // Drawing into a window that is not viewable is clipped away and damages nothing.
+    if (t_paint_ < 0 && target_ && d->drawable == target_) t_paint_ = t;
+    if (key_armed_ && seq_at_or_after(d->sequence, key_seq_)) {
+      ++key_damage_events_;
+      t_key_last_ = t;
+    }
+    return;
+  }
+  switch (type) {
+    case XCB_CREATE_NOTIFY: {
+      auto* e = reinterpret_cast<xcb_create_notify_event_t*>(ev);
+      if (e->parent == root_) adopt(e->window);
+      break;
+    }
+    case XCB_MAP_NOTIFY: {
+      auto* e = reinterpret_cast<xcb_map_notify_event_t*>(ev);
+      if (!target_) {
+        auto it = candidates_.find(e->window);
+        if (it == candidates_.end()) break;
+        target_ = e->window;
+        late_adopt_ = !seq_at_or_after(e->sequence, it->second.setup_seq);
+      }
+      if (t_map_ >= 0) break;
+      if (e->window == target_ && e->event == root_) {
+        t_map_ = t;  // a child of the root is viewable once mapped
+      } else {
+        maps_.emplace_back(e->sequence, t);
+        ask_viewable();
+      }
+      break;
+    }
+    case XCB_EXPOSE: {
+      auto* e = reinterpret_cast<xcb_expose_event_t*>(ev);
+      if (e->window == target_ && t_expose_ < 0) t_expose_ = t;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+template <typename Done>
+bool Probe::pump(double deadline, Done done) {
+  pollfd pfd{xcb_get_file_descriptor(c_), POLLIN, 0};
+  while (!done()) {
+    if (xcb_connection_has_error(c_)) throw std::runtime_error("lost the X connection");
+    if (!child_gone_ && reap_if_exited(child_.pid, child_status_, child_maxrss_)) child_gone_ = true;
+    if (child_gone_) return false;
+    const double now = now_ms();
+    if (now >= deadline) return false;
+    // Short waits so that a quiet period ends on time and an exited child is noticed.
+    const int wait = static_cast<int>(std::min(deadline - now, 5.0)) + 1;
+    poll(&pfd, 1, wait);
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(c_)) {
+      handle(ev, now_ms());
+      std::free(ev);
+    }
+    poll_viewable();
+  }
+  return true;
+}
+
+xcb_keycode_t Probe::keycode_for(char ch) {
+  const xcb_setup_t* setup = xcb_get_setup(c_);
+  const uint8_t first = setup->min_keycode;
+  const uint8_t count = static_cast<uint8_t>(setup->max_keycode - first + 1);
+  auto map = owned(xcb_get_keyboard_mapping_reply(
+      c_, xcb_get_keyboard_mapping(c_, first, count), nullptr));
+  if (!map) return 0;
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+  const int per = map->keysyms_per_keycode;
+  // Latin-1 keysyms equal the character codes; the unshifted symbol is the first of each keycode.
+  for (int k = 0; k < count; ++k) {
+    if (syms[k * per] == static_cast<unsigned char>(ch)) return static_cast<xcb_keycode_t>(first + k);
+  }
+  return 0;
+}
+
+// Moves the pointer into the target and gives it the input focus, as a user's click would.
+void Probe::prepare_key() {
+  auto geo = owned(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, target_), nullptr));
+  const int16_t x = geo ? static_cast<int16_t>(geo->width / 2) : 1;
+  const int16_t y = geo ? static_cast<int16_t>(geo->height / 2) : 1;
+  xcb_warp_pointer(c_, XCB_NONE, target_, 0, 0, 0, 0, x, y);
+  xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, target_, XCB_CURRENT_TIME);
+  xcb_flush(c_);
+}
+
+bool Probe::type_key() {
+  std::vector<xcb_keycode_t> codes;
+  for (char ch : opt_.key) {
+    const xcb_keycode_t code = keycode_for(ch);
+    if (!code) throw std::runtime_error(std::string("no key for '") + ch + "' in the keyboard map");
+    codes.push_back(code);
+  }
+  t_key_ = now_ms();
+  bool first = true;
+  for (xcb_keycode_t code : codes) {
+    const unsigned int seq =
+        xcb_test_fake_input(c_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0).sequence;
+    if (first) key_seq_ = seq;
+    first = false;
+    xcb_test_fake_input(c_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  }
+  key_armed_ = true;
+  xcb_flush(c_);
+  const double deadline = t_key_ + opt_.timeout_ms;
+  return pump(deadline, [&] {
+    return t_key_last_ >= 0 && now_ms() - t_key_last_ >= opt_.quiet_ms;
+  });
+}
+
+std::string Probe::target_title() {
+  if (!target_) return "";
+  auto prop = owned(xcb_get_property_reply(
+      c_, xcb_get_property(c_, 0, target_, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+      nullptr));
+  if (!prop) return "";
+  std::string title(static_cast<const char*>(xcb_get_property_value(prop.get())),
+                    static_cast<size_t>(xcb_get_property_value_length(prop.get())));
+  for (char& ch : title) {
+    if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '=') ch = '_';
+  }
+  return title;
+}
+
+void Probe::report(bool ok, const std::string& why) {
+  auto ms = [&](double t) -> std::string {
+    if (t < 0) return "-";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", t - child_.exec_ms);
+    return buf;
+  };
+  std::string key_ms = "-";
+  if (t_key_ >= 0 && t_key_last_ >= 0) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", t_key_last_ - t_key_);
+    key_ms = buf;
+  }
+  std::printf(
+      "ok=%d map_ms=%s expose_ms=%s paint_ms=%s settle_ms=%s key_ms=%s hwm_start_kb=%ld hwm_kb=%ld "
+      "maxrss_kb=%ld damage_events=%d key_damage_events=%d late_adopt=%d wm=%d title=%s%s%s\n",
+      ok ? 1 : 0, ms(t_map_).c_str(), ms(t_expose_).c_str(), ms(t_paint_).c_str(),
+      ms(t_settle_).c_str(), key_ms.c_str(), hwm_start_kb_, hwm_kb_,
+      maxrss_kb_, damage_events_, key_damage_events_, late_adopt_ ? 1 : 0, have_wm_ ? 1 : 0,
+      title_.c_str(), why.empty() ? "" : " why=", why.c_str());
+  std::fflush(stdout);
+}
+
+// The driver's last resort when a run overstays: the probe is sent SIGTERM (or SIGINT) and takes
+// the measured program with it, by its PID.
+volatile sig_atomic_t g_child_pid = 0;
+
+extern "C" void end_on_signal(int sig) {
+  if (g_child_pid > 0) kill(static_cast<pid_t>(g_child_pid), SIGKILL);
+  _exit(128 + sig);
+}
+
+int Probe::run() {
+  connect();
+  struct sigaction sa {};
+  sa.sa_handler = end_on_signal;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  child_ = spawn(opt_.command, opt_.stdin_path, opt_.log_path);
+  g_child_pid = child_.pid;
+  std::string why;
+  bool ok = false;
+  try {
+    const double deadline = child_.exec_ms + opt_.timeout_ms;
+    // Start-up: mapped, painted, then quiet.
+    ok = pump(deadline, [&] {
+      return t_paint_ >= 0 && now_ms() - t_last_damage_ >= opt_.quiet_ms;
+    });
+    if (!ok) why = child_gone_ ? "exited" : (t_map_ < 0 ? "not_mapped" : "not_painted");
+    if (ok) {
+      t_settle_ = t_last_damage_;
+      hwm_start_kb_ = peak_rss_kb(child_.pid);
+      title_ = target_title();
+    }
+    if (ok && !opt_.key.empty()) {
+      prepare_key();
+      // Let the redraw that focus causes pass before the key is sent.
+      const double since = now_ms();
+      pump(since + opt_.timeout_ms, [&] {
+        const double last = std::max(since, t_last_damage_);
+        return now_ms() - last >= opt_.quiet_ms;
+      });
+      ok = type_key();
+      if (!ok) why = child_gone_ ? "exited_after_key" : "no_redraw_after_key";
+    }
+  } catch (const std::exception& e) {
+    why = e.what();
+    for (char& ch : why) {
+      if (ch == ' ') ch = '_';
+    }
+    ok = false;
+  }
+  if (!child_gone_) {
+    hwm_kb_ = peak_rss_kb(child_.pid);
+    maxrss_kb_ = end_child(child_.pid, opt_.grace_ms);
+    g_child_pid = 0;
+  } else {
+    maxrss_kb_ = child_maxrss_;
+  }
+  report(ok, why);
+  xcb_disconnect(c_);
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace dartlaunch::startup_bench
+
+int main(int argc, char** argv) {
+  using namespace dartlaunch::startup_bench;
+  Options opt;
+  if (!parse_options(argc, argv, opt)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  try {
+    Probe probe(opt);
+    return probe.run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "startup_probe: %s\n", e.what());
+    return 1;
+  }
+}
