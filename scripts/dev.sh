@@ -17,8 +17,8 @@ esac
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk
-  xvfb xauth openbox xdotool x11-utils imagemagick
+  fonts-noto-cjk fonts-dejavu-core
+  xvfb xauth openbox xdotool x11-utils imagemagick python3
   suckless-tools rofi libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev
 )
 missing=()

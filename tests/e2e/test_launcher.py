@@ -1,0 +1,191 @@
+"""The launcher on a real X desktop: keys typed by X input events, commands
+started for real (the templates point at the argv recorder), the window's place
+as the window manager sees it, and the settings file it leaves behind."""
+
+import unittest
+
+from desktop import Rect, process_argv, process_exe
+from e2e_case import EDITOR_CAPTION, FIXED_SIZE_FORBIDS, DesktopTestCase, wait_until
+
+ENTRIES = [
+    "mail=/srv/mail box/inbox.mbox",
+    "memo=/srv/notes/memo.txt",
+    "Mailer=/opt/mailer/bin/mailer",
+]
+
+# Width, Top and Left are stored in other spellings of 320, 100 and 150 ($ and
+# 0x are read as hexadecimal), so that finding them as decimal text afterwards
+# proves that closing wrote them.
+STORED_POS = "Width=$140\nTop=0x64\nLeft=0x96\n"
+WRITTEN_GEOMETRY = ("320", "100", "150")
+OUTER_HEIGHT = 47
+
+
+class LauncherTest(DesktopTestCase):
+
+    def settings(self, app='{rec} "%P" --tail', shift='{rec} shift "%D"', pos=STORED_POS):
+        rec = self.recorder_exe
+        text = (f"[Path]\napp_path={app.format(rec=rec)}\ndat_path=\nshift_app_path={shift.format(rec=rec)}\n"
+                f"Edit_path={rec} edit\n"
+                "[title]\ntitle_inifile=0\ntitle_inifile_name=0\ntitle_inifile_namestring=\ntitle_combo_value=0\n"
+                f"[Pos]\n{pos}"
+                "[combo]\ncombo_down=0\ndowncount=5\n")
+        return self.write_ini(text)
+
+    def ready_launcher(self, **settings):
+        self.settings(**settings)
+        self.write_dat(ENTRIES)
+        launcher = self.start_launcher()
+        return launcher, self.launcher_window(launcher)
+
+    def assert_started(self, argv_after_program):
+        record = self.wait_record()
+        self.assertEqual(record["arg"], [str(self.recorder_exe), *argv_after_program], self.situation())
+        self.assertEqual(record["cwd"], [str(self.work_dir.resolve())], "working directory")
+        self.assertEqual(record["fd"], ["0", "1", "2"], "descriptors open in the started program")
+        self.assertEqual(record["stdin_null"], ["1"], "standard input of the started program")
+
+    def assert_geometry_written(self, expected=WRITTEN_GEOMETRY):
+        self.assertEqual(self.written_geometry(), expected, "Width, Top, Left after closing\n" + self.situation())
+
+    # --- commands ---------------------------------------------------------
+
+    def test_typed_prefix_and_enter_start_the_expanded_command_and_close(self):
+        # typed text -> the entry it completes to (first in file order, any case)
+        cases = [("ma", "/srv/mail box/inbox.mbox"),
+                 ("MEM", "/srv/notes/memo.txt")]
+        for typed, value in cases:
+            with self.subTest(typed=typed):
+                self.next_case()
+                launcher, _ = self.ready_launcher()
+                self.desktop.type_text(typed)
+                # Typing drops the list down; that popup must not count as the
+                # launcher losing the focus, and Enter works with the list down.
+                wait_until(lambda: self.desktop.popups_of(launcher.pid), 5, "the entry list to drop down",
+                           self.situation)
+                self.desktop.key("Return")
+                self.assert_started([value, "--tail"])
+                self.assert_exits(launcher)
+                self.assert_geometry_written()
+
+    def test_shift_enter_uses_shift_template_or_falls_back_to_app_path(self):
+        # shift_app_path template -> argv after the program
+        cases = [('{rec} shift "%D"', ["shift", "/srv/mail box"]),
+                 ("", ["/srv/mail box/inbox.mbox", "--tail"])]
+        for shift, argv in cases:
+            with self.subTest(shift_app_path=shift):
+                self.next_case()
+                launcher, _ = self.ready_launcher(shift=shift)
+                self.desktop.type_text("ma")
+                self.desktop.key("shift+Return")
+                self.assert_started(argv)
+                self.assert_exits(launcher)
+                self.assert_geometry_written()
+
+    def test_enter_on_unknown_name_keeps_window_open(self):
+        launcher, window = self.ready_launcher()
+        self.desktop.type_text("zz")
+        self.desktop.key("Return")
+        self.assert_nothing_started(settle=0.5)
+        self.assertTrue(launcher.running(), "the launcher closed\n" + self.situation())
+        self.assertEqual(self.desktop.active_window(), window, self.situation())
+        self.desktop.key("Escape")
+        self.assert_exits(launcher)
+
+    def test_escape_closes_without_starting_anything(self):
+        launcher, _ = self.ready_launcher()
+        self.desktop.type_text("ma")
+        self.desktop.key("Escape")
+        self.assert_exits(launcher)
+        self.assert_nothing_started()
+        self.assert_geometry_written()
+
+    def test_f12_starts_settings_editor_from_program_directory(self):
+        launcher, _ = self.ready_launcher()
+        self.desktop.key("F12")
+        editor_window = self.desktop.wait_window(EDITOR_CAPTION, what="the settings editor's window")
+        editor_pid = self.desktop.pid_of(editor_window)
+        self.assertEqual(process_exe(editor_pid), str(self.editor_path), self.situation())
+        self.assertEqual(process_argv(editor_pid), [str(self.editor_path)], "settings editor's arguments")
+        self.assert_exits(launcher)
+        self.assert_geometry_written()
+
+    def test_ctrl_d_and_ctrl_i_open_entry_list_and_settings_in_editor(self):
+        # key -> file handed to Edit_path, joined with one blank
+        for key, path in (("ctrl+d", self.dat_path), ("ctrl+i", self.ini_path)):
+            with self.subTest(key=key):
+                self.next_case()
+                launcher, _ = self.ready_launcher()
+                self.desktop.key(key)
+                self.assert_started(["edit", str(path)])
+                self.assert_exits(launcher)
+
+    # --- focus and place ----------------------------------------------------
+
+    def test_focus_moving_to_another_program_closes_launcher(self):
+        other = self.start("xmessage", ["xmessage", "-geometry", "+700+500", "another program"])
+        other_window = self.desktop.wait_window("xmessage", what="xmessage's window")
+        launcher, _ = self.ready_launcher()
+        area = self.desktop.geometry(other_window)
+        self.desktop.click(area.x + area.width // 2, area.y + 5)
+        self.assert_exits(launcher)
+        self.assert_nothing_started()
+        self.assert_geometry_written()
+        self.assertTrue(other.running(), "the other program ended")
+
+    def test_window_opens_at_stored_place_and_next_start_where_it_closed(self):
+        launcher, window = self.ready_launcher(pos="Width=320\nTop=100\nLeft=150\n")
+        self.assertEqual(self.desktop.frame_geometry(window), Rect(150, 100, 320, OUTER_HEIGHT),
+                         "frame (outer) geometry at start\n" + self.situation())
+        self.assertFalse(self.desktop.allowed_actions(window) & FIXED_SIZE_FORBIDS,
+                         "the window manager lets the user resize or maximise the launcher")
+
+        # The user moves the window; closing stores where it stands.
+        self.desktop.xdotool("windowmove", "--sync", window, 420, 260)
+        moved = wait_until(lambda: (lambda g: g if (g.x, g.y) != (150, 100) else None)(
+            self.desktop.frame_geometry(window)), 5, "the window to move", self.situation)
+        self.desktop.key("Escape")
+        self.assert_exits(launcher)
+        self.assert_geometry_written((str(moved.width), str(moved.y), str(moved.x)))
+
+        second = self.start_launcher()
+        window = self.launcher_window(second)
+        self.assertEqual(self.desktop.frame_geometry(window), moved, "second start\n" + self.situation())
+        self.desktop.key("Escape")
+        self.assert_exits(second)
+
+    # --- start-up failures ----------------------------------------------------
+
+    def only_window_of(self, program):
+        windows = wait_until(lambda: self.desktop.windows_of(program.pid), 15,
+                             f"a window of {program.name}", self.situation)
+        self.assertEqual(len(windows), 1, self.situation())
+        return windows[0]
+
+    def test_missing_entry_list_is_reported_and_nothing_is_written(self):
+        before = self.settings()
+        launcher = self.start_launcher()
+        box = self.only_window_of(launcher)
+        # A message box with its text and OK button, not the one-line launcher.
+        self.assertGreater(self.desktop.geometry(box).height, OUTER_HEIGHT, self.situation())
+        self.desktop.wait_active(box)
+        self.desktop.key("Return")
+        launcher.wait_exit(describe=self.situation)
+        self.assertEqual(self.ini_bytes(), before, "settings file changed")
+        self.assert_nothing_started()
+
+    def test_missing_settings_file_is_reported_and_settings_editor_started(self):
+        self.write_dat(ENTRIES)
+        launcher = self.start_launcher()
+        box = self.only_window_of(launcher)
+        self.desktop.wait_active(box)
+        self.desktop.key("Return")
+        launcher.wait_exit(describe=self.situation)
+        editor_window = self.desktop.wait_window(EDITOR_CAPTION, what="the settings editor's window")
+        editor_pid = self.desktop.pid_of(editor_window)
+        self.assertEqual(process_argv(editor_pid), [str(self.editor_path)], "settings editor's arguments")
+        self.assertIsNone(self.ini_bytes(), "a settings file was written")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
