@@ -17,13 +17,18 @@
 //   * expose: the first Expose on the target.
 //   * paint: the first DamageNotify on the target after it became viewable (drawing into an
 //     unviewable window is clipped away and causes none).
-//   * settle: the last damage on any candidate before `quiet` ms pass without one.
+//   * settle: the last damage anywhere on the screen (a DAMAGE object on the root window, which
+//     the server also damages for drawing into any window inside it) before `quiet` ms pass
+//     without one.
 //   * key (with --key): after settling, the pointer is moved into the target and the input focus
 //     set to it, and once drawing is quiet again, KeyPress and KeyRelease are sent with XTest.
-//     The time reported runs to the last DamageNotify on any candidate (the target and any
-//     popup it maps) before `quiet` ms pass without one. Damage events carry the sequence number
-//     of the probe's last request processed when they were generated, so drawing the server had
-//     already done before the fake key press is told apart and not counted.
+//     The time reported runs to the last damage on the root window (the target, any popup it
+//     maps, a frame whose title changes) before `quiet` ms pass without one. Damage events carry
+//     the sequence number of the probe's last request processed when they were generated, so
+//     drawing the server had already done before the fake key press is told apart and not
+//     counted. The probe empties each DAMAGE object as soon as it reports (report level
+//     NonEmpty), so every later drawing raises a new event; the events are not rectangles but
+//     moments.
 //   * peak memory: VmHWM of the child read after settling (hwm_start_kb) and at the end
 //     (hwm_kb), and ru_maxrss from wait4 once the probe has ended the child by its PID.
 // A program that maps its window straight after creating it can have it mapped before the
@@ -158,6 +163,7 @@ class Probe {
   uint32_t wm_base_ = 0;
   bool have_wm_ = false;
   uint8_t damage_event_ = 0;
+  xcb_damage_damage_t root_damage_ = 0;
 
   Child child_;
   bool child_gone_ = false;
@@ -203,6 +209,8 @@ void Probe::connect() {
     throw std::runtime_error("the X server has no XTEST extension");
 
   find_wm_client();
+  root_damage_ = xcb_generate_id(c_);
+  xcb_damage_create(c_, root_damage_, root_, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
   const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
   // Round trip so that the selection is in force before the child starts.
@@ -317,7 +325,7 @@ void Probe::handle(xcb_generic_event_t* ev, double t) {
     t_last_damage_ = t;
     // Drawing into a window that is not viewable is clipped away and damages nothing.
     if (t_paint_ < 0 && target_ && d->drawable == target_) t_paint_ = t;
-    if (key_armed_ && seq_at_or_after(d->sequence, key_seq_)) {
+    if (key_armed_ && d->damage == root_damage_ && seq_at_or_after(d->sequence, key_seq_)) {
       ++key_damage_events_;
       t_key_last_ = t;
     }
