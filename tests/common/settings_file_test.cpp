@@ -1,0 +1,296 @@
+#include "common/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
+
+namespace dartlaunch {
+namespace {
+
+using test::TempDir;
+
+constexpr const char* kDefault = "<default>";
+
+struct ReadCase {
+  const char* what;
+  std::string content;
+  const char* section;
+  const char* key;
+  std::string expected;
+};
+
+TEST(SettingsFileRead, FollowsTheLineRules) {
+  const ReadCase cases[] = {
+      {"LF line ends", "[s]\nk=v\n", "s", "k", "v"},
+      {"CR LF line ends", "[s]\r\nk=v\r\n", "s", "k", "v"},
+      {"CR alone ends a line", "[s]\rj=1\rk=v\r", "s", "k", "v"},
+      {"mixed line ends", "[s]\r\nj=1\nk=v\r\n", "s", "k", "v"},
+      {"last line without line end", "[s]\nk=last", "s", "k", "last"},
+      {"blanks around the section name", "  [ s\t]  \nk=v\n", "s", "k", "v"},
+      {"text after ] ignored", "[s] ; note [t]\nk=v\n", "s", "k", "v"},
+      {"section without ]", "[s  \nk=v\n", "s", "k", "v"},
+      {"[] is the empty name", "[]\nk=v\n", "", "k", "v"},
+      {"a section ends at the next one", "[s]\n[t]\nk=v\n", "s", "k", kDefault},
+      {"comment line", "[s]\n;k=comment\nk=v\n", "s", "k", "v"},
+      {"indented comment", "[s]\n  ; k=comment\n", "s", "k", kDefault},
+      {"# is no comment", "[s]\n#k=v\n", "s", "#k", "v"},
+      {"lines before the first section", "k=top\n[s]\n", "", "k", kDefault},
+      {"blanks around name, = and at the end", "[s]\n \tk \t= \t v  w \t\n", "s", "k", "v  w"},
+      {"value holding =", "[s]\nk=a=b\n", "s", "k", "a=b"},
+      {"line without = is no key", "[s]\nk\nk=v\n", "s", "k", "v"},
+      {"a blank inside the name stays", "[s]\nk v=1\n", "s", "k", kDefault},
+      {"key= is empty, not the default", "[s]\nk=\n", "s", "k", ""},
+      {"key with blanks after = is empty", "[s]\nk = \t\n", "s", "k", ""},
+      {"only the first section counts", "[s]\na=1\n[s]\nk=2\n", "s", "k", kDefault},
+      {"only the first key line counts", "[s]\nk=1\nk=2\n", "s", "k", "1"},
+      {"names ignore ASCII case", "[PATH]\nAPP_PATH=x\n", "Path", "app_path", "x"},
+      {"caller's blanks dropped", "[s]\nk=v\n", " s\t", " k ", "v"},
+      {"only ASCII case is ignored", "[s]\n\xC3\x84=1\n", "s", "\xC3\xA4", kDefault},
+      {"missing section", "[s]\nk=v\n", "t", "k", kDefault},
+      {"missing key", "[s]\nk=v\n", "s", "j", kDefault},
+      {"empty file", "", "s", "k", kDefault},
+      {"UTF-8 byte-order mark skipped", "\xEF\xBB\xBF[s]\nk=v\n", "s", "k", "v"},
+  };
+  TempDir dir;
+  for (const ReadCase& c : cases) {
+    const SettingsFile file(dir.Write("read.ini", c.content));
+    EXPECT_EQ(file.ReadString(c.section, c.key, kDefault), c.expected) << c.what;
+  }
+}
+
+TEST(SettingsFileRead, MatchingQuotesAreRemovedOnce) {
+  const struct {
+    const char* stored;
+    const char* expected;
+  } cases[] = {
+      {"\"%P\"", "%P"},
+      {"'%P'", "%P"},
+      {"  \"%P\"  ", "%P"},                                   // trimmed first
+      {"\"/opt/My Apps/ed\" \"%P\"", "/opt/My Apps/ed\" \"%P"},  // why the writer wraps
+      {"\"\"", ""},
+      {"\"", "\""},
+      {"\"a'", "\"a'"},
+      {"'a\"", "'a\""},
+      {"\"\"a\"\"", "\"a\""},
+      {"a\"b\"", "a\"b\""},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const SettingsFile file(dir.Write("quotes.ini", std::string("[s]\nk=") + c.stored + "\n"));
+    EXPECT_EQ(file.ReadString("s", "k", kDefault), c.expected) << c.stored;
+  }
+}
+
+TEST(SettingsFileRead, AtMost2047BytesOfAValueComeBack) {
+  TempDir dir;
+  const std::string longValue = std::string(2047, 'a') + "bcd";
+  const SettingsFile file(dir.Write("long.ini", "[s]\nlong=" + longValue + "\nquoted=\"" +
+                                                    std::string(2047, 'q') + "\"\nexact=" +
+                                                    std::string(2047, 'e') + "\n"));
+  EXPECT_EQ(file.ReadString("s", "long", ""), std::string(2047, 'a'));
+  EXPECT_EQ(file.ReadString("s", "quoted", ""), std::string(2047, 'q'));
+  EXPECT_EQ(file.ReadString("s", "exact", ""), std::string(2047, 'e'));
+}
+
+TEST(SettingsFileRead, AMissingOrUnreadableFileGivesTheDefaults) {
+  TempDir dir;
+  const SettingsFile missing(dir.File("missing.ini"));
+  EXPECT_FALSE(missing.Existed());
+  EXPECT_EQ(missing.ReadString("s", "k", "fallback"), "fallback");
+  EXPECT_EQ(missing.ReadInteger("s", "k", 5), 5);
+
+  std::filesystem::create_directory(dir.File("folder.ini"));
+  const SettingsFile folder(dir.File("folder.ini"));
+  EXPECT_EQ(folder.ReadString("s", "k", "fallback"), "fallback");
+
+  EXPECT_TRUE(SettingsFile(dir.Write("there.ini", "")).Existed());
+}
+
+TEST(SettingsFileRead, IntegersGoThroughTheSettingsConversion) {
+  TempDir dir;
+  const SettingsFile file(dir.Write("numbers.ini",
+                                    "[n]\nhex=0x12C\ndollar=$12C\nword=abc\nempty=\n"
+                                    "blanks=  -7  \nquoted=\"42\"\n"));
+  const struct {
+    const char* key;
+    std::int32_t expected;  // default 200
+  } cases[] = {
+      {"hex", 300}, {"dollar", 300}, {"word", 200},   {"empty", 200},
+      {"blanks", -7}, {"quoted", 42}, {"missing", 200},
+  };
+  for (const auto& c : cases) EXPECT_EQ(file.ReadInteger("n", c.key, 200), c.expected) << c.key;
+}
+
+struct WriteCase {
+  const char* what;
+  std::string before;
+  const char* section;
+  const char* key;
+  const char* value;
+  std::string after;
+};
+
+TEST(SettingsFileWrite, ChangesOnlyWhatItMust) {
+  const WriteCase cases[] = {
+      {"untidy file keeps every other byte",
+       "; settings\r\n[PATH]  ; paths\n  APP_PATH \t=  old value  \r\n\n# x=y\n[title]\r\nt=1",
+       "Path", "app_path", "new",
+       "; settings\r\n[PATH]  ; paths\n  APP_PATH \t=  new  \r\n\n# x=y\n[title]\r\nt=1"},
+      {"empty value filled in", "[s]\nk=\nz=1\n", "s", "k", "v", "[s]\nk=v\nz=1\n"},
+      {"only the first key line", "[s]\nk=1\nk=2\n", "s", "k", "v", "[s]\nk=v\nk=2\n"},
+      {"caller's blanks and case", "[s]\nK=old\n", " S ", " k\t", "v", "[s]\nK=v\n"},
+      {"missing key after the section's last non-blank line",
+       "[s]\na=1\n; end of s\n\n\n[t]\nb=2\n", "s", "k", "v",
+       "[s]\na=1\n; end of s\nk=v\n\n\n[t]\nb=2\n"},
+      {"missing key in a section of a header only", "[s]\n\n[t]\n", "s", "k", "v",
+       "[s]\nk=v\n\n[t]\n"},
+      {"missing key in the first section of a repeated name", "[s]\na=1\n[s]\nk=2\n", "s", "k",
+       "v", "[s]\na=1\nk=v\n[s]\nk=2\n"},
+      {"missing key at a last line without line end", "[s]\na=1", "s", "k", "v",
+       "[s]\na=1\nk=v\n"},
+      {"missing key in a CR LF file", "[s]\r\na=1\r\n", "s", "k", "v", "[s]\r\na=1\r\nk=v\r\n"},
+      {"missing key in a CR file", "[s]\ra=1\r", "s", "k", "v", "[s]\ra=1\rk=v\r"},
+      {"missing section appended, no blank line added", "[s]\r\na=1\r\n\r\n", "t", "k", "v",
+       "[s]\r\na=1\r\n\r\n[t]\r\nk=v\r\n"},
+      {"missing section after a last line without line end", "[s]\na=1", "t", "k", "v",
+       "[s]\na=1\n[t]\nk=v\n"},
+      {"the first line end found is used", "[s]\r\na=1\nb=2\n", "t", "k", "v",
+       "[s]\r\na=1\nb=2\n[t]\r\nk=v\r\n"},
+      {"empty file", "", "t", "k", "v", "[t]\nk=v\n"},
+      {"lines before any section stay", "k=top", "t", "k", "v", "k=top\n[t]\nk=v\n"},
+      {"the empty section name", "", "", "k", "v", "[]\nk=v\n"},
+      {"byte-order mark kept", "\xEF\xBB\xBF[s]\nk=old\n", "s", "k", "v",
+       "\xEF\xBB\xBF[s]\nk=v\n"},
+      {"byte-order mark alone", "\xEF\xBB\xBF", "t", "k", "v", "\xEF\xBB\xBF[t]\nk=v\n"},
+      {"value written as given", "[s]\nk=1\n", "s", "k", "a \"b\" ;c", "[s]\nk=a \"b\" ;c\n"},
+      {"a quoted value gets one more pair", "[s]\nk=1\n", "s", "k", "\"%P\"",
+       "[s]\nk=\"\"%P\"\"\n"},
+      {"single quotes too", "[s]\nk=1\n", "s", "k", "'x'", "[s]\nk=\"'x'\"\n"},
+  };
+  TempDir dir;
+  for (const WriteCase& c : cases) {
+    const std::string path = dir.Write("write.ini", c.before);
+    SettingsFile file(path);
+    file.WriteString(c.section, c.key, c.value);
+    EXPECT_EQ(dir.Read("write.ini"), c.before) << c.what << ": written before Commit";
+    file.Commit();
+    EXPECT_EQ(dir.Read("write.ini"), c.after) << c.what;
+  }
+}
+
+TEST(SettingsFileWrite, ABatchIsStoredWholeAtCommit) {
+  TempDir dir;
+  const std::string path = dir.File("new.ini");
+  SettingsFile file(path);
+  file.WriteInteger("Pos", "Width", 300);
+  file.WriteInteger("Pos", "Top", -20);
+  file.WriteString("Path", "app_path", "xdg-open \"%P\"");
+  EXPECT_EQ(file.ReadInteger("Pos", "Top", 0), -20) << "a batch reads its own writes";
+  EXPECT_FALSE(std::filesystem::exists(path));
+  file.Commit();
+  EXPECT_EQ(dir.Read("new.ini"), "[Pos]\nWidth=300\nTop=-20\n[Path]\napp_path=xdg-open \"%P\"\n");
+}
+
+TEST(SettingsFileWrite, ACommitWithoutWritesTouchesNothing) {
+  TempDir dir;
+  SettingsFile file(dir.File("missing.ini"));
+  file.ReadString("s", "k", "");
+  file.Commit();
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing.ini")));
+}
+
+TEST(SettingsFileWrite, EveryValueReadsBackAsWritten) {
+  const char* const values[] = {
+      "\"/opt/My Apps/ed\" \"%P\"",
+      "\"%P\"",
+      "'a'",
+      "\"",
+      "\"\"",
+      "'x\"",
+      "\"\"\"",
+      "a=b",
+      ";not a comment",
+      "[not a section]",
+      "",
+      "\xE6\x97\xA5\xE6\x9C\xAC",  // UTF-8 text
+      "\x83\x5C\x95\x5C",          // CP932 text with 0x5C trail bytes
+  };
+  TempDir dir;
+  for (const char* value : values) {
+    const std::string path = dir.Write("round.ini", "[s]\nk=old\n");
+    SettingsFile writer(path);
+    writer.WriteString("s", "k", value);
+    writer.WriteString("new section", "a;b", value);
+    writer.Commit();
+    const SettingsFile reader(path);
+    EXPECT_EQ(reader.ReadString("s", "k", kDefault), value) << value;
+    EXPECT_EQ(reader.ReadString("new section", "a;b", kDefault), value) << value;
+  }
+}
+
+TEST(SettingsFileWrite, WhatCannotReadBackTheSameIsRefusedAndNothingOfTheBatchIsWritten) {
+  const struct {
+    const char* what;
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"LF in a value", "s", "k", "a\nb"},
+      {"CR in a value", "s", "k", "a\rb"},
+      {"line end in a key", "s", "k\r\nx", "v"},
+      {"line end in a section", "s\nt", "k", "v"},
+      {"= in a key", "s", "a=b", "v"},
+      {"key starting with ;", "s", ";k", "v"},
+      {"key starting with [", "s", "[k", "v"},
+      {"] in a section", "s]", "k", "v"},
+      {"empty key", "s", "", "v"},
+      {"key of blanks only", "s", " \t ", "v"},
+  };
+  TempDir dir;
+  const std::string before = "[s]\nk=old\n";
+  for (const auto& c : cases) {
+    const std::string path = dir.Write("refuse.ini", before);
+    SettingsFile file(path);
+    file.WriteString("s", "earlier", "in the same batch");
+    try {
+      file.WriteString(c.section, c.key, c.value);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const SettingsWriteError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(path + " に書き込めません", 0), 0u) << error.what();
+      EXPECT_EQ(error.path(), path);
+    }
+    EXPECT_THROW(file.Commit(), SettingsWriteError) << c.what;
+    EXPECT_EQ(dir.Read("refuse.ini"), before) << c.what;
+  }
+}
+
+TEST(SettingsFileWrite, ARefusedFileNamesThePathAndTheSystemsReason) {
+  TempDir dir;
+  dir.Write("file.txt", "a regular file");
+  const std::string path = dir.File("file.txt/x.ini");
+  SettingsFile file(path);
+  file.WriteInteger("Pos", "Width", 300);
+  try {
+    file.Commit();
+    FAIL() << "writing under a regular file succeeded";
+  } catch (const SettingsWriteError& error) {
+    EXPECT_FALSE(error.reason().empty());
+    EXPECT_EQ(std::string(error.what()), path + " に書き込めません\n" + error.reason());
+  }
+  EXPECT_EQ(dir.Read("file.txt"), "a regular file");
+}
+
+TEST(SettingsFileWrite, AFileThatCouldNotBeReadIsNeverOverwritten) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("folder.ini"));
+  dir.Write("folder.ini/inside", "kept");
+  SettingsFile file(dir.File("folder.ini"));
+  file.WriteInteger("Pos", "Width", 300);
+  EXPECT_THROW(file.Commit(), SettingsWriteError);
+  EXPECT_EQ(dir.Read("folder.ini/inside"), "kept");
+}
+
+}  // namespace
+}  // namespace dartlaunch
