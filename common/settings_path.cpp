@@ -1,0 +1,24 @@
+#include "common/settings_path.h"
+
+#include "platform/paths.h"
+
+namespace dartlaunch {
+
+std::string SettingsPathInDirectory(const std::string& programDirectory, const std::string& name) {
+  // Joined to a directory, an absolute name would make a path that cannot exist.
+  if (platform::IsAbsolutePath(name)) return name;
+  return programDirectory + name;
+}
+
+SettingsLocation ResolveSettingsPath(SettingsUser user, const std::string& executablePath,
+                                     const std::vector<std::string>& arguments) {
+  const std::string directory = platform::DirectoryOf(executablePath);
+  if (user == SettingsUser::Launcher) {
+    if (arguments.empty()) return {platform::ReplaceExtension(executablePath, ".ini"), ""};
+    return {SettingsPathInDirectory(directory, arguments.front()), arguments.front()};
+  }
+  const std::string name = arguments.empty() ? std::string(kDefaultSettingsName) : arguments.front();
+  return {SettingsPathInDirectory(directory, name), name};
+}
+
+}  // namespace dartlaunch
