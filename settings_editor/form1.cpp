@@ -25,6 +25,18 @@ Control* Place(QWidget* form, const char* name, const QString& text, int left, i
   return control;
 }
 
+// The designed widths of captions fit the designed font; with a wider font in
+// use a caption grows to the right, so that its text is never cut off (as a
+// self-sizing label does). Position and height stay as designed.
+template <typename Control>
+Control* PlaceCaption(QWidget* form, const char* name, const QString& text, int left, int top,
+                      int width, int height) {
+  auto* control = Place<Control>(form, name, text, left, top, width, height);
+  const int needed = control->sizeHint().width();
+  if (needed > width) control->resize(needed, height);
+  return control;
+}
+
 QPushButton* PlaceButton(QWidget* form, const char* name, const QString& text, int left, int top,
                          int width, int height) {
   auto* button = Place<QPushButton>(form, name, text, left, top, width, height);
@@ -60,38 +72,38 @@ TForm1::TForm1(SettingsStore& store, FileDialogRunner& dialogs, const std::strin
 
   const QString dots = QStringLiteral("...");
   const QString quotedMacro = QStringLiteral("\"%P\"");
-  Label1 = Place<QLabel>(this, "Label1", QStringLiteral("INIファイル"), 16, 16, 55, 12);
+  Label1 = PlaceCaption<QLabel>(this, "Label1", QStringLiteral("INIファイル"), 16, 16, 55, 12);
   Edit1 = Place<QLineEdit>(this, "Edit1", QString(), 96, 16, 137, 20);
   Edit1->setReadOnly(true);
   Button1 = PlaceButton(this, "Button1", dots, 232, 16, 20, 20);
-  Label2 = Place<QLabel>(this, "Label2", QStringLiteral("DATファイル"), 16, 40, 64, 12);
+  Label2 = PlaceCaption<QLabel>(this, "Label2", QStringLiteral("DATファイル"), 16, 40, 64, 12);
   Edit2 = Place<QLineEdit>(this, "Edit2", QString(), 96, 40, 137, 20);
   Button2 = PlaceButton(this, "Button2", dots, 232, 40, 20, 20);
-  Label6 = Place<QLabel>(this, "Label6", QStringLiteral("横幅"), 16, 64, 24, 12);
+  Label6 = PlaceCaption<QLabel>(this, "Label6", QStringLiteral("横幅"), 16, 64, 24, 12);
   Edit6 = Place<QLineEdit>(this, "Edit6", QString(), 96, 64, 81, 20);
-  Label3 = Place<QLabel>(this, "Label3", QStringLiteral("開くアプリ（マクロも一緒に書く）"), 16,
+  Label3 = PlaceCaption<QLabel>(this, "Label3", QStringLiteral("開くアプリ（マクロも一緒に書く）"), 16,
                          104, 157, 12);
   Edit3 = Place<QLineEdit>(this, "Edit3", quotedMacro, 48, 120, 241, 20);
   Button3 = PlaceButton(this, "Button3", dots, 288, 120, 20, 20);
-  Label4 = Place<QLabel>(this, "Label4",
+  Label4 = PlaceCaption<QLabel>(this, "Label4",
                          QStringLiteral("Shift+Enter時のアプリ（マクロも一緒に書く）"), 16, 152,
                          219, 12);
   Edit4 = Place<QLineEdit>(this, "Edit4", quotedMacro, 48, 168, 241, 20);
   Button4 = PlaceButton(this, "Button4", dots, 288, 168, 20, 20);
-  Label5 = Place<QLabel>(this, "Label5", QStringLiteral("設定ファイルを開くエディタ"), 16, 200,
+  Label5 = PlaceCaption<QLabel>(this, "Label5", QStringLiteral("設定ファイルを開くエディタ"), 16, 200,
                          134, 12);
   Edit5 = Place<QLineEdit>(this, "Edit5", QString(), 48, 216, 241, 20);
   Button5 = PlaceButton(this, "Button5", dots, 288, 216, 20, 20);
-  CheckBox1 = Place<QCheckBox>(this, "CheckBox1", QStringLiteral("INIファイルをタイトルバーに表示"),
+  CheckBox1 = PlaceCaption<QCheckBox>(this, "CheckBox1", QStringLiteral("INIファイルをタイトルバーに表示"),
                                16, 256, 193, 17);
-  CheckBox3 = Place<QCheckBox>(this, "CheckBox3", QStringLiteral("名前で表示"), 40, 280, 89, 17);
+  CheckBox3 = PlaceCaption<QCheckBox>(this, "CheckBox3", QStringLiteral("名前で表示"), 40, 280, 89, 17);
   Edit7 = Place<QLineEdit>(this, "Edit7", QString(), 128, 280, 121, 20);
-  CheckBox2 = Place<QCheckBox>(this, "CheckBox2", QStringLiteral("選択内容をタイトルバーに表示"),
+  CheckBox2 = PlaceCaption<QCheckBox>(this, "CheckBox2", QStringLiteral("選択内容をタイトルバーに表示"),
                                16, 312, 185, 17);
-  CheckBox4 = Place<QCheckBox>(this, "CheckBox4",
+  CheckBox4 = PlaceCaption<QCheckBox>(this, "CheckBox4",
                                QStringLiteral("コンボボックスをドロップダウンする"), 16, 344, 201,
                                17);
-  Label7 = Place<QLabel>(this, "Label7", QStringLiteral("ドロップダウンの行数"), 48, 368, 106, 12);
+  Label7 = PlaceCaption<QLabel>(this, "Label7", QStringLiteral("ドロップダウンの行数"), 48, 368, 106, 12);
   Edit8 = Place<QLineEdit>(this, "Edit8", QString(), 168, 368, 105, 20);
   Button6 = PlaceButton(this, "Button6", QStringLiteral("OK"), 48, 408, 75, 25);
   Button7 = PlaceButton(this, "Button7", QStringLiteral("キャンセル"), 200, 408, 75, 25);

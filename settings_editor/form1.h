@@ -3,6 +3,7 @@
 // class is its view and forwards the controls' events to it.
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 #include <string>
 #include <vector>

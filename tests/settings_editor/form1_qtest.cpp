@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -190,7 +191,13 @@ void Form1Test::dialogMatchesItsDesign() {
     QWidget* widget = form.findChild<QWidget*>(QLatin1String(row.name));
     QVERIFY2(widget, context.constData());
     QVERIFY2(QByteArray(widget->metaObject()->className()) == row.kind, context.constData());
-    QVERIFY2(widget->geometry() == row.geometry, context.constData());
+    // A caption keeps its designed place and height and is as wide as
+    // designed unless the font in use needs more room for its text.
+    QRect expected = row.geometry;
+    if (qobject_cast<QLabel*>(widget) || qobject_cast<QCheckBox*>(widget)) {
+      expected.setWidth(std::max(expected.width(), widget->sizeHint().width()));
+    }
+    QVERIFY2(widget->geometry() == expected, context.constData());
     QVERIFY2(widget->isEnabled() == row.enabled, context.constData());
     QString text;
     if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
@@ -203,8 +210,8 @@ void Form1Test::dialogMatchesItsDesign() {
     }
     if (row.colour != NoColour) {
       auto* edit = qobject_cast<QLineEdit*>(widget);
-      const QColor expected = row.colour == Silver ? TForm1::Silver() : TForm1::WindowColour();
-      QVERIFY2(Base(edit) == expected, context.constData());
+      const QColor colour = row.colour == Silver ? TForm1::Silver() : TForm1::WindowColour();
+      QVERIFY2(Base(edit) == colour, context.constData());
       QVERIFY2(edit->isReadOnly() == (QLatin1String(row.name) == QLatin1String("Edit1")),
                context.constData());
     }
