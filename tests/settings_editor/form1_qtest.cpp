@@ -75,15 +75,16 @@ constexpr char kAllFlagsOff[] =
 // Runs `inspect` on the next modal window once it is up (the file dialog or
 // message box that the caller is about to open).
 void WhenModalOpens(std::function<void(QWidget*)> inspect) {
-  auto attempt = std::make_shared<std::function<void()>>();
-  *attempt = [inspect, attempt] {
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, inspect] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
+      poll->stop();
+      poll->deleteLater();
       inspect(modal);
-    } else {
-      QTimer::singleShot(10, *attempt);
     }
-  };
-  QTimer::singleShot(0, *attempt);
+  });
+  poll->start();
 }
 
 }  // namespace
