@@ -1,0 +1,69 @@
+// Recording stand-ins for the launcher's services, shared by its tests.
+#pragma once
+
+#include <cerrno>
+#include <map>
+#include <set>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "common/settings_file.h"
+#include "launcher/launcher_services.h"
+
+namespace dartlaunch::test {
+
+// Records every command line; starts nothing. `failWith` makes starts fail
+// with that reason.
+class RecordingStarter : public platform::ProcessStarter {
+ public:
+  platform::StartResult Start(const std::string& commandLine) override {
+    started.push_back(commandLine);
+    if (!failWith.empty()) return {false, failWith};
+    return {true, {}};
+  }
+  std::vector<std::string> started;
+  std::string failWith;
+};
+
+class RecordingMessages : public MessageSink {
+ public:
+  void Show(const std::string& text) override { shown.push_back(text); }
+  std::vector<std::string> shown;
+};
+
+// A settings file held in memory.
+class FakeSettings : public SettingsAccess {
+ public:
+  LauncherSettings Read(const std::string& path) override {
+    readPaths.push_back(path);
+    return stored;
+  }
+  void WriteGeometry(const std::string& path, const WindowGeometry& geometry) override {
+    if (refuse) throw SettingsWriteError(path, "Read-only file system");
+    writes.emplace_back(path, geometry);
+  }
+  LauncherSettings stored;
+  bool refuse = false;
+  std::vector<std::string> readPaths;
+  std::vector<std::pair<std::string, WindowGeometry>> writes;
+};
+
+// Files held in memory; paths in `unreadable` exist but cannot be opened.
+class FakeFiles : public LauncherFiles {
+ public:
+  bool Exists(const std::string& path) override {
+    return contents.count(path) > 0 || unreadable.count(path) > 0;
+  }
+  EntryList LoadEntryList(const std::string& path) override {
+    if (unreadable.count(path)) {
+      throw std::system_error(EACCES, std::generic_category(), path);
+    }
+    return EntryList(contents.at(path));
+  }
+  std::map<std::string, std::string> contents;
+  std::set<std::string> unreadable;
+};
+
+}  // namespace dartlaunch::test
