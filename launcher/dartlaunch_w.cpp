@@ -1,0 +1,344 @@
+#include "launcher/dartlaunch_w.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMargins>
+#include <algorithm>
+#include <utility>
+
+#include "gui/text_edge.h"
+#include "gui/window_style.h"
+#include "launcher/caption.h"
+#include "launcher/completion.h"
+#include "launcher/entry_list_model.h"
+
+namespace dartlaunch {
+namespace {
+
+// The key codes the key table knows keys by.
+int VirtualKeyOf(int qtKey) {
+  if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) return kKeyEnter;
+  if (qtKey == Qt::Key_Escape) return kKeyEscape;
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return qtKey;  // same codes, 65..90
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return qtKey;  // same codes, 48..57
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 112 + (qtKey - Qt::Key_F1);
+  return 0;
+}
+
+Modifiers ModifiersOf(Qt::KeyboardModifiers held) {
+  return {held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::ControlModifier),
+          held.testFlag(Qt::AltModifier)};
+}
+
+// The character a key press types, as the key-press handler sees it: Esc is
+// a character; Alt combinations type nothing (they belong to the window's
+// menu keys); 0 when the key types nothing.
+char32_t CharacterOf(const QKeyEvent& event) {
+  if (event.key() == Qt::Key_Escape) return kCharEscape;
+  if (event.modifiers().testFlag(Qt::AltModifier)) return 0;
+  const QString text = event.text();
+  if (text.isEmpty()) return 0;
+  const QList<uint> codes = text.toUcs4();
+  return codes.isEmpty() ? 0 : static_cast<char32_t>(codes.front());
+}
+
+// True when the key press puts printable text into the field.
+bool TypesText(const QKeyEvent& event) {
+  const QString text = event.text();
+  if (text.isEmpty()) return false;
+  const QChar first = text.front();
+  return first.isPrint() || first.isHighSurrogate();
+}
+
+bool IsListNavigation(int qtKey) {
+  return qtKey == Qt::Key_Up || qtKey == Qt::Key_Down || qtKey == Qt::Key_PageUp ||
+         qtKey == Qt::Key_PageDown;
+}
+
+}  // namespace
+
+TdartlaunchW::TdartlaunchW(const LauncherServices& services, std::string executablePath,
+                           std::vector<std::string> arguments, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("dartlaunchW"));
+  setWindowTitle(gui::ToQString(kLauncherCaption));
+  gui::ApplyWindowFont(*this);
+  gui::ApplyButtonFaceColour(*this);
+
+  ComboBox1 = new QComboBox(this);
+  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+  ComboBox1->setEditable(true);
+  // Completion is done here, over the entry list itself.
+  ComboBox1->setCompleter(nullptr);
+  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+  ComboBox1->setMaxVisibleItems(5);
+  // Sizing by contents would measure every name.
+  ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  model_ = new EntryListModel(this);
+  ComboBox1->setModel(model_);
+  if (auto* list = qobject_cast<QListView*>(ComboBox1->view())) list->setUniformItemSizes(true);
+  ComboBox1->setCurrentIndex(-1);
+  ComboBox1->setGeometry(0, 0, 173, std::max(20, ComboBox1->sizeHint().height()));
+  ComboBox1->installEventFilter(this);
+  ComboBox1->view()->installEventFilter(this);
+  connect(ComboBox1->lineEdit(), &QLineEdit::textChanged, this, [this] { OnTextChanged(); });
+  ComboBox1->setFocus();
+
+  outerWidth_ = 173;
+  FitOuterSize();
+
+  launcher_ = std::make_unique<Launcher>(services, static_cast<LauncherWindow&>(*this),
+                                         std::move(executablePath), std::move(arguments));
+  launcher_->FormCreate();
+}
+
+TdartlaunchW::~TdartlaunchW() {
+  // The list lets go of the names before the launcher releases them.
+  fillingList_ = true;
+  closed_ = true;
+  model_->SetEntries(nullptr);
+}
+
+// --- LauncherWindow ------------------------------------------------------------
+
+void TdartlaunchW::ApplyGeometry(const WindowGeometry& geometry) {
+  outerWidth_ = geometry.width;
+  FitOuterSize();
+  gui::PlaceFrame(*this, geometry.left, geometry.top);
+}
+
+WindowGeometry TdartlaunchW::CurrentGeometry() const {
+  const QRect frame = frameGeometry();
+  return {frame.width(), frame.y(), frame.x()};
+}
+
+void TdartlaunchW::SetDropDownCount(int lines) { ComboBox1->setMaxVisibleItems(std::max(1, lines)); }
+
+void TdartlaunchW::SetCaption(const std::string& caption) {
+  setWindowTitle(gui::ToQString(caption));
+}
+
+void TdartlaunchW::ShowEntries(const EntryList* entries) {
+  // Filling or emptying the list is no change of the field's text.
+  fillingList_ = true;
+  const QString text = ComboBox1->lineEdit()->text();
+  model_->SetEntries(entries);
+  ComboBox1->setCurrentIndex(-1);
+  ComboBox1->lineEdit()->setText(text);
+  fillingList_ = false;
+}
+
+void TdartlaunchW::HookDeactivation() {
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive) launcher_->quit();
+          });
+}
+
+void TdartlaunchW::SetAutoDropDown(bool on) { autoDropDown_ = on; }
+
+std::string TdartlaunchW::ComboText() const {
+  return gui::FromQString(ComboBox1->lineEdit()->text());
+}
+
+void TdartlaunchW::RequestClose() {
+  if (PopupShown()) ComboBox1->hidePopup();
+  close();
+}
+
+// --- events --------------------------------------------------------------------
+
+void TdartlaunchW::closeEvent(QCloseEvent* event) {
+  closed_ = true;
+  launcher_->FormClose();
+  event->accept();
+}
+
+void TdartlaunchW::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow() || !isVisible() || closed_) return;
+  if (ActivationStayedWithUs()) return;
+  launcher_->quit();
+}
+
+bool TdartlaunchW::ActivationStayedWithUs() const {
+  if (QApplication::activePopupWidget() != nullptr) return true;
+  for (const QWidget* w = QApplication::activeWindow(); w != nullptr; w = w->parentWidget()) {
+    if (w == this) return true;
+  }
+  return false;
+}
+
+void TdartlaunchW::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // The window manager's frame becomes known once the window is mapped.
+  FitOuterSize();
+}
+
+void TdartlaunchW::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FitOuterSize();
+}
+
+void TdartlaunchW::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Anchored left, top and right.
+  const int comboHeight = std::min(std::max(20, ComboBox1->sizeHint().height()), height());
+  ComboBox1->setGeometry(0, 0, width(), comboHeight);
+}
+
+void TdartlaunchW::FitOuterSize() {
+  const QRect frame = frameGeometry();
+  const QRect client = geometry();
+  const int frameWidth = frame.width() - client.width();
+  const int frameHeight = frame.height() - client.height();
+  const QSize wanted(std::max(1, outerWidth_ - frameWidth), std::max(1, kOuterHeight - frameHeight));
+  if (minimumSize() != wanted || maximumSize() != wanted || size() != wanted) setFixedSize(wanted);
+}
+
+// --- keys ----------------------------------------------------------------------
+
+bool TdartlaunchW::eventFilter(QObject* watched, QEvent* event) {
+  const bool inPopup = watched == ComboBox1->view();
+  if (watched != ComboBox1 && !inPopup) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      return HandleKey(static_cast<QKeyEvent*>(event), inPopup);
+    case QEvent::InputMethod:
+      return HandleInputMethod(static_cast<QInputMethodEvent*>(event), inPopup);
+    default:
+      return QWidget::eventFilter(watched, event);
+  }
+}
+
+bool TdartlaunchW::HandleKey(QKeyEvent* event, bool inPopup) {
+  // A closed window serves no more keys.
+  if (closed_) return true;
+  const Modifiers modifiers = ModifiersOf(event->modifiers());
+
+  int key = VirtualKeyOf(event->key());
+  if (key != 0) {
+    launcher_->CombokeyDown(key, modifiers);
+    if (key == 0 || closed_) return true;
+  }
+
+  char32_t character = CharacterOf(*event);
+  if (character != 0) {
+    launcher_->CombokeyPress(character, modifiers.ctrl);
+    if (character == 0 || closed_) return true;
+  }
+
+  if (!modifiers.alt && TypesText(*event)) {
+    if (autoDropDown_ && !PopupShown()) DropDown();
+    EditField(event, true);
+    return true;
+  }
+  if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+    EditField(event, false);
+    return true;
+  }
+  if (inPopup) {
+    if (IsListNavigation(event->key())) {
+      NavigateList(event);
+      return true;
+    }
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right ||
+        event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+      EditField(event, false);
+      return true;
+    }
+  }
+  return false;  // the list's own handling
+}
+
+bool TdartlaunchW::HandleInputMethod(QInputMethodEvent* event, bool inPopup) {
+  if (closed_) return true;
+  if (event->commitString().isEmpty()) {
+    // Pre-edit only: the field shows the composition; nothing is searched.
+    if (!inPopup) return false;
+    EditField(event, false);
+    return true;
+  }
+  if (autoDropDown_ && !PopupShown()) DropDown();
+  EditField(event, true);
+  return true;
+}
+
+void TdartlaunchW::EditField(QEvent* event, bool complete) {
+  ++editDepth_;
+  QCoreApplication::sendEvent(ComboBox1->lineEdit(), event);
+  if (complete) CompleteField();
+  --editDepth_;
+  if (editDepth_ == 0 && changedInEdit_) {
+    changedInEdit_ = false;
+    if (!closed_) launcher_->ComboChage();
+  }
+}
+
+void TdartlaunchW::CompleteField() {
+  QLineEdit* field = ComboBox1->lineEdit();
+  const QString typed = field->text();
+  const EntryList* entries = model_->Entries();
+  if (entries == nullptr || typed.isEmpty() || field->hasSelectedText() ||
+      field->cursorPosition() != typed.size()) {
+    return;
+  }
+  const auto completion = CompleteName(*entries, gui::FromQString(typed));
+  QAbstractItemView* view = ComboBox1->view();
+  if (!completion) {
+    view->setCurrentIndex(QModelIndex());
+    return;
+  }
+  const QString rest = gui::ToQString(completion->rest);
+  if (!rest.isEmpty()) {
+    field->setText(typed + rest);
+    field->setSelection(static_cast<int>(typed.size()), static_cast<int>(rest.size()));
+  }
+  const QModelIndex row = model_->index(static_cast<int>(completion->index));
+  view->setCurrentIndex(row);
+  view->scrollTo(row, QAbstractItemView::PositionAtTop);
+}
+
+void TdartlaunchW::NavigateList(QKeyEvent* event) {
+  QAbstractItemView* view = ComboBox1->view();
+  // Straight to the view's own handling; its filters (this one) are passed by.
+  static_cast<QObject*>(view)->event(event);
+  const QModelIndex row = view->currentIndex();
+  if (!row.isValid()) return;
+  QLineEdit* field = ComboBox1->lineEdit();
+  field->setText(row.data(Qt::EditRole).toString());
+  field->selectAll();
+}
+
+void TdartlaunchW::DropDown() {
+  // The field keeps its text and the list shows from the current row on.
+  const QString text = ComboBox1->lineEdit()->text();
+  const int cursor = ComboBox1->lineEdit()->cursorPosition();
+  ComboBox1->showPopup();
+  if (ComboBox1->lineEdit()->text() != text) {
+    ComboBox1->lineEdit()->setText(text);
+    ComboBox1->lineEdit()->setCursorPosition(cursor);
+  }
+}
+
+bool TdartlaunchW::PopupShown() const { return ComboBox1->view()->isVisible(); }
+
+void TdartlaunchW::OnTextChanged() {
+  if (fillingList_) return;
+  if (editDepth_ > 0) {
+    changedInEdit_ = true;
+    return;
+  }
+  if (!closed_) launcher_->ComboChage();
+}
+
+}  // namespace dartlaunch

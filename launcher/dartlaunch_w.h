@@ -1,0 +1,105 @@
+// The launcher window: a one-line window holding the editable drop-down list
+// `ComboBox1`, driven by a Launcher. Creating the window runs start-up; check
+// EndRequested() before showing it.
+//
+// Auto-complete: a typed character (or text committed by an input method;
+// nothing happens during pre-edit) drops the list down while automatic
+// drop-down is on, and when a name starts with the text ignoring case the
+// field shows the text followed by the rest of that name, selected, and that
+// row becomes the list's current one. Backspace and Delete edit without
+// completing. Up and Down in the dropped-down list put the row's name into the
+// field. Every change of the field's text is one ComboChage.
+//
+// With the list down, keys go through the same handlers as with the list up.
+// The window closes when another program becomes active (once start-up hooked
+// that) or when the window loses activation to another program's window; its
+// own drop-down list and message boxes do not count.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher.h"
+#include "launcher/launcher_services.h"
+
+class QComboBox;
+class QKeyEvent;
+class QInputMethodEvent;
+
+namespace dartlaunch {
+
+class EntryListModel;
+
+class TdartlaunchW : public QWidget, private LauncherWindow {
+  Q_OBJECT
+
+ public:
+  // The outer height of the window, frame included.
+  static constexpr int kOuterHeight = 47;
+
+  // Builds the window and runs start-up (Launcher::FormCreate) with the given
+  // services, which must outlive the window. `executablePath` is the
+  // launcher's own path; `arguments` exclude the program name.
+  TdartlaunchW(const LauncherServices& services, std::string executablePath,
+               std::vector<std::string> arguments, QWidget* parent = nullptr);
+  ~TdartlaunchW() override;
+
+  // Start-up asked the program to end: do not show the window.
+  bool EndRequested() const { return launcher_->EndRequested(); }
+  const Launcher& launcher() const { return *launcher_; }
+  QComboBox* comboBox() const { return ComboBox1; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  // LauncherWindow
+  void ApplyGeometry(const WindowGeometry& geometry) override;
+  WindowGeometry CurrentGeometry() const override;
+  void SetDropDownCount(int lines) override;
+  void SetCaption(const std::string& caption) override;
+  void ShowEntries(const EntryList* entries) override;
+  void HookDeactivation() override;
+  void SetAutoDropDown(bool on) override;
+  std::string ComboText() const override;
+  void RequestClose() override;
+
+  // A key pressed in the list or in its dropped-down view; true when handled.
+  bool HandleKey(QKeyEvent* event, bool inPopup);
+  bool HandleInputMethod(QInputMethodEvent* event, bool inPopup);
+  // Hands `event` to the text field, then completes when `complete`; one
+  // ComboChage for whatever the text became.
+  void EditField(QEvent* event, bool complete);
+  void CompleteField();
+  // Up/Down and paging in the dropped-down view: the row's name goes into the field.
+  void NavigateList(QKeyEvent* event);
+  void DropDown();
+  bool PopupShown() const;
+  void OnTextChanged();
+  // Client size for the stored outer width and the fixed outer height, with
+  // the frame the window manager draws now.
+  void FitOuterSize();
+  // True when activation went to one of this program's own windows that
+  // belong to the launcher (its list, its message boxes).
+  bool ActivationStayedWithUs() const;
+
+  QComboBox* ComboBox1 = nullptr;
+  EntryListModel* model_ = nullptr;
+  std::unique_ptr<Launcher> launcher_;
+
+  int outerWidth_ = 200;
+  bool autoDropDown_ = true;
+  bool closed_ = false;
+  int editDepth_ = 0;        // inside EditField: changes are gathered
+  bool changedInEdit_ = false;
+  bool fillingList_ = false; // the list is being filled or emptied: no change
+};
+
+}  // namespace dartlaunch

@@ -1,0 +1,45 @@
+// dartlaunch: the launcher.
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "gui/text_edge.h"
+#include "launcher/caption.h"
+#include "launcher/dartlaunch_w.h"
+#include "launcher/message_box_sink.h"
+#include "launcher/system_services.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+
+  // QApplication has taken its own options out of argv; the rest are ours.
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::string executablePath;
+  try {
+    executablePath = dartlaunch::platform::ExecutablePath();
+  } catch (const std::exception& error) {
+    QMessageBox::critical(nullptr, dartlaunch::gui::ToQString(dartlaunch::kLauncherCaption),
+                          dartlaunch::gui::ToQString(error.what()));
+    return 1;
+  }
+
+  dartlaunch::SystemSettingsAccess settings;
+  dartlaunch::SystemLauncherFiles files;
+  dartlaunch::MessageBoxSink messages;
+  dartlaunch::platform::SystemProcessStarter processes;
+  // Creating the window runs start-up; its messages come before the window.
+  dartlaunch::TdartlaunchW window({settings, files, messages, processes}, executablePath,
+                                  arguments);
+  if (window.EndRequested()) return 0;  // nothing shown, nothing written
+
+  messages.SetParent(&window);
+  window.show();
+  window.raise();
+  window.activateWindow();
+  // Closing the window, the only one, ends the event loop.
+  return app.exec();
+}
