@@ -150,6 +150,12 @@ std::string TdartlaunchW::ComboText() const {
 }
 
 void TdartlaunchW::RequestClose() {
+  if (closed_) {
+    // The window system ignores closing a closed window; the close handling
+    // still runs once per request (it releases nothing twice).
+    launcher_->FormClose();
+    return;
+  }
   if (PopupShown()) ComboBox1->hidePopup();
   close();
 }
@@ -237,7 +243,9 @@ bool TdartlaunchW::HandleKey(QKeyEvent* event, bool inPopup) {
     if (character == 0 || closed_) return true;
   }
 
-  if (!modifiers.alt && TypesText(*event)) {
+  if (TypesText(*event)) {
+    // Alt combinations belong to the window's menu keys and type nothing.
+    if (modifiers.alt) return true;
     if (autoDropDown_ && !PopupShown()) DropDown();
     EditField(event, true);
     return true;
