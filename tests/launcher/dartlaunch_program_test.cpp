@@ -1,0 +1,125 @@
+// The real dartlaunch program, copied into a temporary directory with its
+// files and run under the offscreen platform: start-up failures end to end.
+// Messages reach the file named by DARTLAUNCH_MESSAGE_LOG instead of a box
+// that would wait for a user; the settings editor beside the copy is the
+// argv recorder, so what the launcher starts is recorded.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher/messages.h"
+#include "tests/support/recording.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace dartlaunch {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+
+// Runs `program` with `arguments` and waits for it to end; its exit status,
+// or -1 when it did not end within the time limit (it is then killed).
+int RunToEnd(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> pointers;
+  for (std::string& argument : argv) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, pointers.data(), environ) != 0) {
+    return -2;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+class LauncherProgram : public ::testing::Test {
+ protected:
+  LauncherProgram()
+      : platform_("QT_QPA_PLATFORM", "offscreen"),
+        log_(kMessageLog, dir_.File("messages.log")),
+        record_(test::kRecordVariable, dir_.File("started.rec")) {
+    launcher_ = dir_.File("dartlaunch");
+    std::filesystem::copy_file(DARTLAUNCH_EXECUTABLE, launcher_);
+    // Whatever the launcher starts as its settings editor records itself.
+    std::filesystem::copy_file(test::ArgvRecorderPath(), dir_.File("dartlaunchopt"));
+  }
+
+  std::string Messages() const {
+    return std::filesystem::exists(dir_.File("messages.log")) ? dir_.Read("messages.log")
+                                                               : std::string();
+  }
+  bool SomethingStarted() const { return std::filesystem::exists(dir_.File("started.rec")); }
+
+  static constexpr char kMessageLog[] = "DARTLAUNCH_MESSAGE_LOG";
+  TempDir dir_;
+  ScopedEnv platform_;
+  ScopedEnv log_;
+  ScopedEnv record_;
+  std::string launcher_;
+};
+
+TEST_F(LauncherProgram, MissingEntryListIsReportedAndNothingIsStartedOrWritten) {
+  const std::string settings = "[Path]\napp_path=" + dir_.File("dartlaunchopt") +
+                               " %P\n[Pos]\nWidth=$140\nTop=0x64\nLeft=7\n";
+  dir_.Write("dartlaunch.ini", settings);
+  EXPECT_EQ(RunToEnd(launcher_, {}), 0);
+  EXPECT_EQ(Messages(), EntryListMissingMessage() + "\n");
+  EXPECT_EQ(dir_.Read("dartlaunch.ini"), settings);
+  EXPECT_FALSE(SomethingStarted());
+}
+
+TEST_F(LauncherProgram, EmptyAppPathIsReportedAndNothingIsWritten) {
+  const std::string settings = "[Path]\napp_path=\n[Pos]\nWidth=300\n";
+  dir_.Write("dartlaunch.ini", settings);
+  dir_.Write("dartlaunch.dat", "mail=/var/mail\n");
+  EXPECT_EQ(RunToEnd(launcher_, {}), 0);
+  EXPECT_EQ(Messages(), AppPathMissingMessage() + "\n");
+  EXPECT_EQ(dir_.Read("dartlaunch.ini"), settings);
+  EXPECT_FALSE(SomethingStarted());
+}
+
+TEST_F(LauncherProgram, MissingSettingsFileStartsTheSettingsEditorWithoutArguments) {
+  dir_.Write("dartlaunch.dat", "mail=/var/mail\n");
+  EXPECT_EQ(RunToEnd(launcher_, {"work.ini"}), 0);
+  EXPECT_EQ(Messages(), SettingsMissingMessage(dir_.File("work.ini")) + "\n");
+  const auto recording = test::WaitForRecording(dir_.File("started.rec"));
+  ASSERT_TRUE(recording.has_value());
+  EXPECT_EQ(recording->argv, std::vector<std::string>{dir_.File("dartlaunchopt")});
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("work.ini")));
+}
+
+TEST_F(LauncherProgram, StartedThroughALinkFindsItsFilesBesideTheRealProgram) {
+  TempDir elsewhere;
+  const std::string link = elsewhere.File("dl");
+  ASSERT_EQ(symlink(launcher_.c_str(), link.c_str()), 0);
+  EXPECT_EQ(RunToEnd(link, {}), 0);
+  EXPECT_EQ(Messages(), SettingsMissingMessage(dir_.File("dartlaunch.ini")) + "\n");
+  const auto recording = test::WaitForRecording(dir_.File("started.rec"));
+  ASSERT_TRUE(recording.has_value());
+  EXPECT_EQ(recording->argv, std::vector<std::string>{dir_.File("dartlaunchopt")});
+}
+
+}  // namespace
+}  // namespace dartlaunch
