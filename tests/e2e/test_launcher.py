@@ -5,12 +5,13 @@ as the window manager sees it, and the settings file it leaves behind."""
 import unittest
 
 from desktop import Rect, process_argv, process_exe
-from e2e_case import EDITOR_CAPTION, FIXED_SIZE_FORBIDS, DesktopTestCase, wait_until
+from e2e_case import EDITOR_CAPTION, FIXED_SIZE_FORBIDS, DesktopTestCase, parse_ini, wait_until
 
 ENTRIES = [
     "mail=/srv/mail box/inbox.mbox",
     "memo=/srv/notes/memo.txt",
     "Mailer=/opt/mailer/bin/mailer",
+    "日本語の文書=/srv/文書/報告 1.txt",
 ]
 
 # Width, Top and Left are stored in other spellings of 320, 100 and 150 ($ and
@@ -38,6 +39,14 @@ class LauncherTest(DesktopTestCase):
         launcher = self.start_launcher()
         return launcher, self.launcher_window(launcher)
 
+    def type_with_list_down(self, launcher, text):
+        """Types the first character, which drops the list down, then the
+        rest into the text field while the list is down."""
+        self.desktop.type_text(text[0])
+        wait_until(lambda: self.desktop.popups_of(launcher.pid), 5, "the entry list to drop down", self.situation)
+        if text[1:]:
+            self.desktop.type_text(text[1:])
+
     def assert_started(self, argv_after_program):
         record = self.wait_record()
         self.assertEqual(record["arg"], [str(self.recorder_exe), *argv_after_program], self.situation())
@@ -53,16 +62,21 @@ class LauncherTest(DesktopTestCase):
     def test_typed_prefix_and_enter_start_the_expanded_command_and_close(self):
         # typed text -> the entry it completes to (first in file order, any case)
         cases = [("ma", "/srv/mail box/inbox.mbox"),
-                 ("MEM", "/srv/notes/memo.txt")]
+                 ("MEM", "/srv/notes/memo.txt"),
+                 ("日本", "/srv/文書/報告 1.txt")]
         for typed, value in cases:
             with self.subTest(typed=typed):
                 self.next_case()
                 launcher, _ = self.ready_launcher()
-                self.desktop.type_text(typed)
-                # Typing drops the list down; that popup must not count as the
-                # launcher losing the focus, and Enter works with the list down.
-                wait_until(lambda: self.desktop.popups_of(launcher.pid), 5, "the entry list to drop down",
-                           self.situation)
+                if typed.isascii():
+                    # The popup list must not count as the launcher losing
+                    # the focus, and typing and Enter work with the list down.
+                    self.type_with_list_down(launcher, typed)
+                else:
+                    # xdotool types a character missing from the keyboard map
+                    # by remapping a key for the moment; whether the list is
+                    # down is left to the cases above.
+                    self.desktop.type_text(typed)
                 self.desktop.key("Return")
                 self.assert_started([value, "--tail"])
                 self.assert_exits(launcher)
@@ -94,7 +108,7 @@ class LauncherTest(DesktopTestCase):
 
     def test_escape_closes_without_starting_anything(self):
         launcher, _ = self.ready_launcher()
-        self.desktop.type_text("ma")
+        self.type_with_list_down(launcher, "ma")
         self.desktop.key("Escape")
         self.assert_exits(launcher)
         self.assert_nothing_started()
@@ -111,14 +125,41 @@ class LauncherTest(DesktopTestCase):
         self.assert_geometry_written()
 
     def test_ctrl_d_and_ctrl_i_open_entry_list_and_settings_in_editor(self):
-        # key -> file handed to Edit_path, joined with one blank
-        for key, path in (("ctrl+d", self.dat_path), ("ctrl+i", self.ini_path)):
-            with self.subTest(key=key):
+        # key, list dropped down first -> file handed to Edit_path, joined with one blank
+        for key, list_down, path in (("ctrl+d", True, self.dat_path), ("ctrl+i", False, self.ini_path)):
+            with self.subTest(key=key, list_down=list_down):
                 self.next_case()
                 launcher, _ = self.ready_launcher()
+                if list_down:
+                    self.type_with_list_down(launcher, "m")
                 self.desktop.key(key)
                 self.assert_started(["edit", str(path)])
                 self.assert_exits(launcher)
+
+    def test_started_through_link_with_settings_name_argument(self):
+        # A link elsewhere to the launcher, and a settings file name as the
+        # argument: the files beside the real program are used, whatever the
+        # current directory.
+        link = self.root / "bin" / "dl"
+        link.parent.mkdir()
+        link.symlink_to(self.launcher_path)
+        rec = self.recorder_exe
+        work_ini = self.app_dir / "work.ini"
+        self.write_ini(f'[Path]\napp_path={rec} "%P"\n[title]\ntitle_inifile=1\ntitle_combo_value=1\n'
+                       f"[Pos]\n{STORED_POS}", work_ini)
+        self.write_dat(ENTRIES)
+        launcher = self.start("dartlaunch-link", [link, "work.ini"])
+        self.launcher_window(launcher, caption="DartLaunch - *work.ini")
+        self.desktop.type_text("me")
+        # The caption follows the value of the completed entry.
+        self.desktop.wait_window("/srv/notes/memo.txt", launcher.pid, timeout=5, what="the caption to show memo's value")
+        self.desktop.key("Return")
+        self.assert_started(["/srv/notes/memo.txt"])
+        self.assert_exits(launcher)
+        pos = parse_ini(work_ini.read_bytes())["pos"]
+        self.assertEqual((pos["width"], pos["top"], pos["left"]), WRITTEN_GEOMETRY, self.situation())
+        self.assertIsNone(self.ini_bytes(), "dartlaunch.ini was written")
+        self.assertEqual(sorted(p.name for p in link.parent.iterdir()), ["dl"], "files beside the link")
 
     # --- focus and place ----------------------------------------------------
 
@@ -153,6 +194,16 @@ class LauncherTest(DesktopTestCase):
         self.assertEqual(self.desktop.frame_geometry(window), moved, "second start\n" + self.situation())
         self.desktop.key("Escape")
         self.assert_exits(second)
+
+    def test_position_outside_every_screen_is_moved_onto_the_screen(self):
+        width, height = self.desktop.size
+        launcher, window = self.ready_launcher(pos=f"Width=320\nTop={height + 500}\nLeft={width + 900}\n")
+        frame = self.desktop.frame_geometry(window)
+        self.assertTrue(0 <= frame.x and frame.right <= width and 0 <= frame.y and frame.bottom <= height,
+                        f"frame {frame} not on the {width}x{height} screen")
+        self.desktop.key("Escape")
+        self.assert_exits(launcher)
+        self.assert_geometry_written((str(frame.width), str(frame.y), str(frame.x)))
 
     # --- start-up failures ----------------------------------------------------
 
