@@ -89,6 +89,7 @@ TdartlaunchW::TdartlaunchW(const LauncherServices& services, std::string executa
   ComboBox1->setGeometry(0, 0, 173, std::max(20, ComboBox1->sizeHint().height()));
   ComboBox1->installEventFilter(this);
   ComboBox1->view()->installEventFilter(this);
+  ComboBox1->lineEdit()->installEventFilter(this);
   connect(ComboBox1->lineEdit(), &QLineEdit::textChanged, this, [this] { OnTextChanged(); });
   ComboBox1->setFocus();
 
@@ -214,6 +215,18 @@ void TdartlaunchW::FitOuterSize() {
 // --- keys ----------------------------------------------------------------------
 
 bool TdartlaunchW::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ComboBox1->lineEdit()) {
+    // On activation the text field drops its selection later on, unless it
+    // has the focus, which the dropped-down list holds. Keys typed right
+    // after the window came up would then lose the completed part's
+    // selection, and the next letter would be appended instead of replacing
+    // it. The field only needs repainting in the active colours.
+    if (event->type() == QEvent::WindowActivate) {
+      ComboBox1->lineEdit()->update();
+      return true;
+    }
+    return QWidget::eventFilter(watched, event);
+  }
   const bool inPopup = watched == ComboBox1->view();
   if (watched != ComboBox1 && !inPopup) return QWidget::eventFilter(watched, event);
   switch (event->type()) {

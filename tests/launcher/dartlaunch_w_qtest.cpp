@@ -110,6 +110,7 @@ class LauncherWindowTest : public QObject {
   void formHasTheLayoutOfTheOneLineWindow();
   void dropDownLineCountFollowsComboDown();
   void typingCompletesAndDropsTheListDown();
+  void typingRightAfterActivationKeepsTheCompletion();
   void completionKeepsTypedCaseAndSkipsWhatDoesNotMatch();
   void backspaceEditsWithoutCompleting();
   void inputMethodCompletesOnlyCommittedText();
@@ -188,6 +189,17 @@ void LauncherWindowTest::typingCompletesAndDropsTheListDown() {
   QCOMPARE(rig.field()->text(), QStringLiteral("mailer"));
   QCOMPARE(rig.field()->selectedText(), QStringLiteral("r"));
   QCOMPARE(rig.combo()->view()->currentIndex().row(), 2);
+}
+
+void LauncherWindowTest::typingRightAfterActivationKeepsTheCompletion() {
+  Rig rig(Settings());
+  rig.window->show();
+  rig.window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+  // No pause: the keys come in together with the activation.
+  rig.Type("ma");
+  QCOMPARE(rig.field()->text(), QStringLiteral("mail"));
+  QCOMPARE(rig.field()->selectedText(), QStringLiteral("il"));
 }
 
 void LauncherWindowTest::completionKeepsTypedCaseAndSkipsWhatDoesNotMatch() {
