@@ -1,0 +1,598 @@
+// The entry list: line splitting over one buffer, and the name index.
+//
+// Index. Every name is given a key: its characters mapped to upper case by
+// CodePage::FoldedChar, each folded value written in the bit pattern of UTF-8
+// (one to four bytes below 0x200000, six above). That pattern is prefix-free
+// and no key byte is 0, so
+//  - two names are equal ignoring case exactly when their keys are equal, and
+//  - a name starts with a prefix ignoring case exactly when its key starts
+//    with the prefix's key,
+// which makes the names starting with a prefix one run of the lines ordered by
+// key. sortedByName_ holds the start offsets of the lines that have '=', in
+// that order, equal keys in file order (offsets grow with line numbers). A
+// lookup is a binary search for the run; the answer is the smallest offset in
+// it, found through blockMin_, turned into a line number.
+//
+// Building the index is a most-significant-digit radix sort: the lines are
+// distributed by their first key byte as the text is split, then each bucket
+// is sorted by the next eight key bytes, cached beside the offsets so that the
+// sort does not go back to the text; names that share all of them are read
+// again eight key bytes further on. Small buckets use a comparison sort.
+// Bytes whose upper case is ASCII skip FoldedChar through byteKey_.
+//
+// A key is read from a line's first byte up to its first '='. The cursor is
+// given the text from there to the end of the text rather than the name alone;
+// that changes nothing, since '=' is never part of a multi-byte character in
+// the supported code pages, and it spares finding each '=' first.
+#include "launcher/entry_list.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "platform/files.h"
+
+namespace dartlaunch {
+namespace {
+
+// Offsets are 32-bit; the end of the text must be one of them.
+constexpr std::uint64_t kMaxTextSize = std::numeric_limits<std::uint32_t>::max();
+
+constexpr std::size_t kBlockShift = 6;  // blockMin_ covers 64 entries per value
+constexpr std::size_t kBlock = std::size_t{1} << kBlockShift;
+
+// Buckets up to this size are finished by a comparison sort.
+constexpr std::size_t kSmallBucket = 96;
+
+// ---------------------------------------------------------------------------
+// Line splitting
+
+// The first CR or LF in [p, end), or end. Eight bytes at a time where the
+// byte order allows: a byte equal to c makes (w ^ c) have a zero byte, and the
+// lowest flagged byte of the zero-byte test is exact.
+const char* FindLineBreak(const char* p, const char* end) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t lf = word ^ (kOnes * '\n');
+    const std::uint64_t cr = word ^ (kOnes * '\r');
+    const std::uint64_t found = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHigh;
+    if (found != 0) return p + (__builtin_ctzll(found) >> 3);
+    p += 8;
+  }
+#endif
+  while (p < end && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
+// The number of lines in text[0, size), which holds no NUL; text[size] must be
+// readable. Branch-free with a narrow counter per block of 255 bytes, so that
+// the compiler vectorises it.
+std::size_t CountLines(const char* text, std::size_t size) {
+  if (size == 0) return 0;
+  std::size_t breaks = 0;
+  for (std::size_t i = 0; i < size;) {
+    const std::size_t blockEnd = std::min(size, i + 255);
+    unsigned char block = 0;
+    for (; i < blockEnd; ++i) {
+      const bool lf = text[i] == '\n';
+      const bool lone = (text[i] == '\r') & (text[i + 1] != '\n');
+      block = static_cast<unsigned char>(block + (lf | lone));
+    }
+    breaks += block;
+  }
+  const char last = text[size - 1];
+  return breaks + ((last == '\n' || last == '\r') ? 0 : 1);
+}
+
+// Bytes that end a name: '=', the line breaks, and the NUL that ends the text.
+struct NameStops {
+  bool stops[256] = {};
+  constexpr NameStops() {
+    stops[static_cast<unsigned char>('=')] = true;
+    stops[static_cast<unsigned char>('\n')] = true;
+    stops[static_cast<unsigned char>('\r')] = true;
+    stops[0] = true;
+  }
+};
+constexpr NameStops kNameStops;
+
+// ---------------------------------------------------------------------------
+// Keys
+
+// Writes the key bytes of folded value `v`; returns how many (1 to 6).
+std::size_t EncodeFolded(char32_t v, unsigned char* out) {
+  if (v < 0x80) {
+    out[0] = static_cast<unsigned char>(v);
+    return 1;
+  }
+  if (v < 0x800) {
+    out[0] = static_cast<unsigned char>(0xC0 | (v >> 6));
+    out[1] = static_cast<unsigned char>(0x80 | (v & 0x3F));
+    return 2;
+  }
+  if (v < 0x10000) {
+    out[0] = static_cast<unsigned char>(0xE0 | (v >> 12));
+    out[1] = static_cast<unsigned char>(0x80 | ((v >> 6) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | (v & 0x3F));
+    return 3;
+  }
+  if (v < 0x200000) {
+    out[0] = static_cast<unsigned char>(0xF0 | (v >> 18));
+    out[1] = static_cast<unsigned char>(0x80 | ((v >> 12) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | ((v >> 6) & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (v & 0x3F));
+    return 4;
+  }
+  // Not produced by the code pages of today; kept injective all the same.
+  out[0] = static_cast<unsigned char>(0xF8 | (v >> 30));
+  for (int i = 1; i <= 5; ++i) {
+    out[i] = static_cast<unsigned char>(0x80 | ((v >> (6 * (5 - i))) & 0x3F));
+  }
+  return 6;
+}
+
+// Reads the key of a name byte by byte: `text` starts with the name and goes
+// on to its line's '=' or beyond; the key ends at the first '=' or with `text`.
+// byteKey['='] must be 0.
+class KeyCursor {
+ public:
+  KeyCursor(const CodePage& codePage, const unsigned char* byteKey, std::string_view text)
+      : codePage_(codePage), byteKey_(byteKey), name_(text) {}
+
+  // The next key byte; 0 once the key has ended.
+  unsigned char Next() {
+    if (pending_ < pendingEnd_) return buffer_[pending_++];
+    if (pos_ >= name_.size()) return 0;
+    const unsigned char byte = static_cast<unsigned char>(name_[pos_]);
+    const unsigned char key = byteKey_[byte];
+    if (key != 0) {
+      ++pos_;
+      return key;
+    }
+    if (byte == '=') {
+      name_ = name_.substr(0, pos_);
+      return 0;
+    }
+    std::size_t length = 1;
+    const char32_t folded = codePage_.FoldedChar(name_, pos_, &length);
+    pos_ += std::max<std::size_t>(length, 1);
+    pendingEnd_ = EncodeFolded(folded, buffer_);
+    pending_ = 1;
+    return buffer_[0];
+  }
+
+  void Skip(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) Next();
+  }
+
+  // The next eight key bytes, most significant first, zero-padded.
+  std::uint64_t NextChunk() {
+    std::uint64_t chunk = 0;
+    for (int i = 0; i < 8; ++i) chunk = chunk << 8 | Next();
+    return chunk;
+  }
+
+ private:
+  const CodePage& codePage_;
+  const unsigned char* byteKey_;
+  std::string_view name_;
+  std::size_t pos_ = 0;
+  unsigned char buffer_[6] = {};
+  std::size_t pending_ = 0;
+  std::size_t pendingEnd_ = 0;
+};
+
+// Key bytes [depth, depth + 8) of the name that `text` starts with, most
+// significant first, zero-padded; as KeyCursor gives them, with a shortcut for
+// names whose bytes up there all have a one-byte key.
+std::uint64_t ChunkAt(const CodePage& codePage, const unsigned char* byteKey,
+                      std::string_view text, std::size_t depth) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  if (depth + 8 <= text.size()) {
+    std::size_t i = 0;
+    while (i < depth && byteKey[s[i]] != 0) ++i;
+    if (i == depth) {
+      std::uint64_t chunk = 0;
+      std::size_t j = 0;
+      for (; j < 8; ++j) {
+        const unsigned char key = byteKey[s[depth + j]];
+        if (key == 0) break;
+        chunk = chunk << 8 | key;
+      }
+      if (j == 8) return chunk;
+      if (s[depth + j] == '=') return j == 0 ? 0 : chunk << (8 * (8 - j));
+    }
+  }
+  KeyCursor cursor(codePage, byteKey, text);
+  cursor.Skip(depth);
+  return cursor.NextChunk();
+}
+
+// The whole key of `text` (a query).
+std::string KeyOf(const CodePage& codePage, const unsigned char* byteKey, std::string_view text) {
+  // Built per character rather than through KeyCursor: a query may hold a NUL,
+  // whose key byte 0 must not end the key.
+  std::string key;
+  key.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const unsigned char b = static_cast<unsigned char>(text[pos]);
+    if (byteKey[b] != 0) {
+      key.push_back(static_cast<char>(byteKey[b]));
+      ++pos;
+      continue;
+    }
+    std::size_t length = 1;
+    unsigned char bytes[6];
+    const std::size_t count = EncodeFolded(codePage.FoldedChar(text, pos, &length), bytes);
+    key.append(reinterpret_cast<const char*>(bytes), count);
+    pos += std::max<std::size_t>(length, 1);
+  }
+  return key;
+}
+
+// How a name's key relates to a query key.
+enum class Order { kLess, kStartsWith, kEqual, kGreater };
+
+Order CompareToKey(const CodePage& codePage, const unsigned char* byteKey, std::string_view name,
+                   std::string_view key) {
+  KeyCursor cursor(codePage, byteKey, name);
+  for (const char k : key) {
+    const unsigned char b = cursor.Next();
+    const unsigned char q = static_cast<unsigned char>(k);
+    if (b == 0) return Order::kLess;  // the name ended first
+    if (b != q) return b < q ? Order::kLess : Order::kGreater;
+  }
+  return cursor.Next() == 0 ? Order::kEqual : Order::kStartsWith;
+}
+
+// ---------------------------------------------------------------------------
+// Sorting
+
+int LeadingZeros(std::uint64_t x) {  // x != 0
+#if defined(__GNUC__)
+  return __builtin_clzll(x);
+#else
+  int n = 0;
+  while (!(x & (std::uint64_t{1} << 63))) {
+    x <<= 1;
+    ++n;
+  }
+  return n;
+#endif
+}
+
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+// Sorts runs of line offsets by key; see the top of the file.
+class IndexSorter {
+ public:
+  IndexSorter(std::string_view text, const CodePage& codePage, const unsigned char* byteKey)
+      : text_(text), codePage_(codePage), byteKey_(byteKey) {}
+
+  // Sorts starts[0, n) by key, where keys[i] holds key bytes [depth, depth + 8)
+  // of the line at starts[i] and all keys agree before `depth`; equal keys
+  // keep their order.
+  void Sort(std::uint32_t* starts, std::uint64_t* keys, std::size_t n, std::size_t depth) {
+    if (scratchStarts_.size() < n) {
+      scratchStarts_.resize(n);
+      scratchKeys_.resize(n);
+    }
+    tasks_.push_back(Task{starts, keys, n, depth, false});
+    while (!tasks_.empty()) {
+      const Task task = tasks_.back();
+      tasks_.pop_back();
+      Run(task);
+    }
+  }
+
+ private:
+  struct Task {
+    std::uint32_t* starts;
+    std::uint64_t* keys;
+    std::size_t n;
+    std::size_t depth;  // key offset of the cached chunks' first byte
+    bool reload;        // the chunks are used up: read the ones at `depth` first
+  };
+
+  // The lines of a run lie all over the text: their text is fetched ahead so
+  // that the cache misses overlap.
+  void Reload(const Task& task) {
+    for (std::size_t i = 0; i < task.n; ++i) {
+      if (i + 16 < task.n) Prefetch(text_.data() + task.starts[i + 16]);
+      task.keys[i] = ChunkAt(codePage_, byteKey_, text_.substr(task.starts[i]), task.depth);
+    }
+  }
+
+  // Queues every run of equal chunks whose keys go on (last byte not 0) for
+  // sorting by the next chunk.
+  void QueueUnfinishedRuns(const Task& task) {
+    for (std::size_t i = 0; i < task.n;) {
+      std::size_t j = i + 1;
+      while (j < task.n && task.keys[j] == task.keys[i]) ++j;
+      if (j - i > 1 && (task.keys[i] & 0xFF) != 0) {
+        tasks_.push_back(Task{task.starts + i, task.keys + i, j - i, task.depth + 8, true});
+      }
+      i = j;
+    }
+  }
+
+  void SortSmall(const Task& task) {
+    struct Item {
+      std::uint64_t key;
+      std::uint32_t start;
+    };
+    Item items[kSmallBucket];
+    for (std::size_t i = 0; i < task.n; ++i) items[i] = Item{task.keys[i], task.starts[i]};
+    std::sort(items, items + task.n, [](const Item& a, const Item& b) {
+      return a.key != b.key ? a.key < b.key : a.start < b.start;
+    });
+    for (std::size_t i = 0; i < task.n; ++i) {
+      task.keys[i] = items[i].key;
+      task.starts[i] = items[i].start;
+    }
+    QueueUnfinishedRuns(task);
+  }
+
+  void Run(Task task) {
+    // The bits in which the chunks differ; equal chunks either end their keys
+    // (the lines stay in file order) or are read further.
+    std::uint64_t differ = 0;
+    for (;;) {
+      if (task.reload) Reload(task);
+      for (std::size_t i = 1; i < task.n; ++i) differ |= task.keys[i] ^ task.keys[0];
+      if (differ != 0) break;
+      if ((task.keys[0] & 0xFF) == 0) return;
+      task.depth += 8;
+      task.reload = true;
+    }
+    if (task.n <= kSmallBucket) {
+      SortSmall(task);
+      return;
+    }
+    // One stable distribution by the first byte in which the chunks differ.
+    const unsigned byte = static_cast<unsigned>(LeadingZeros(differ)) / 8;
+    const unsigned shift = 56 - 8 * byte;
+    std::size_t counts[256] = {};
+    for (std::size_t i = 0; i < task.n; ++i) ++counts[(task.keys[i] >> shift) & 0xFF];
+    std::size_t offsets[256];
+    std::size_t next[256];
+    std::size_t sum = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+      offsets[b] = next[b] = sum;
+      sum += counts[b];
+    }
+    for (std::size_t i = 0; i < task.n; ++i) {
+      const std::size_t b = (task.keys[i] >> shift) & 0xFF;
+      scratchStarts_[next[b]] = task.starts[i];
+      scratchKeys_[next[b]] = task.keys[i];
+      ++next[b];
+    }
+    std::copy_n(scratchStarts_.begin(), task.n, task.starts);
+    std::copy_n(scratchKeys_.begin(), task.n, task.keys);
+    // Bucket 0 holds keys that have ended: all equal, in file order. Past the
+    // chunk's last byte the next chunk decides.
+    for (std::size_t b = 1; b < 256; ++b) {
+      if (counts[b] < 2) continue;
+      tasks_.push_back(Task{task.starts + offsets[b], task.keys + offsets[b], counts[b],
+                            byte == 7 ? task.depth + 8 : task.depth, byte == 7});
+    }
+  }
+
+  std::string_view text_;
+  const CodePage& codePage_;
+  const unsigned char* byteKey_;
+  std::vector<std::uint32_t> scratchStarts_;
+  std::vector<std::uint64_t> scratchKeys_;
+  std::vector<Task> tasks_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+EntryList::EntryList(std::string text, const CodePage& codePage)
+    : text_(std::move(text)), codePage_(&codePage) {
+  if (text_.size() > kMaxTextSize) {
+    throw std::length_error("entry list text of 4 GiB or more");
+  }
+  // Bytes that are a character of their own wherever they stand (ASCII in the
+  // multi-byte pages, every byte in a single-byte page) and fold to ASCII.
+  // '=' stays 0: it ends a name.
+  const bool multiByte = codePage.IsUtf8() || codePage.IsDoubleByte();
+  for (unsigned b = 1; b < 256; ++b) {
+    if (b == '=' || (multiByte && b >= 0x80)) continue;
+    const char c = static_cast<char>(b);
+    std::size_t length = 1;
+    const char32_t folded = codePage.FoldedChar(std::string_view(&c, 1), 0, &length);
+    if (length == 1 && folded > 0 && folded < 0x80) byteKey_[b] = static_cast<unsigned char>(folded);
+  }
+  Build();
+}
+
+EntryList EntryList::Load(const std::string& path, const CodePage& codePage) {
+  std::error_code sizeError;
+  const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+  if (!sizeError && size > kMaxTextSize) {
+    throw std::system_error(EFBIG, std::generic_category(), path);
+  }
+  std::optional<std::string> content = platform::ReadWholeFile(path);
+  if (!content) throw std::system_error(ENOENT, std::generic_category(), path);
+  if (content->size() > kMaxTextSize) {
+    throw std::system_error(EFBIG, std::generic_category(), path);
+  }
+  return EntryList(std::move(*content), codePage);
+}
+
+void EntryList::Build() {
+  const CodePage& codePage = *codePage_;
+  const unsigned char* byteKey = byteKey_.data();
+  const char* const text = text_.data();
+  // A NUL ends the text; text_[size()] is a NUL too, so text[end] is readable.
+  const void* nul = std::memchr(text, '\0', text_.size());
+  const std::size_t end =
+      nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : text_.size();
+  const std::string_view whole(text, end);
+  const std::size_t lines = CountLines(text, end);
+  lineStarts_.reserve(lines + 1);
+
+  // Split into lines, and count the lines with '=' by the first byte of their
+  // key; remember which lines those are.
+  std::size_t buckets[257] = {};
+  std::vector<std::uint64_t> hasEquals((lines + 63) / 64, 0);
+  const char* const stop = text + end;
+  const char* p = text;
+  while (p < stop) {
+    const char* const lineStart = p;
+    const std::size_t line = lineStarts_.size();
+    lineStarts_.push_back(static_cast<std::uint32_t>(p - text));
+    while (!kNameStops.stops[static_cast<unsigned char>(*p)]) ++p;  // text[end] is a NUL
+    if (p < stop && *p == '=') {
+      unsigned first = 0;
+      if (p != lineStart) {
+        first = byteKey[static_cast<unsigned char>(*lineStart)];
+        if (first == 0) first = KeyCursor(codePage, byteKey, whole.substr(lineStart - text)).Next();
+      }
+      ++buckets[first + 1];
+      hasEquals[line / 64] |= std::uint64_t{1} << (line % 64);
+      p = FindLineBreak(p + 1, stop);
+    }
+    if (p < stop) p += (*p == '\r' && p + 1 < stop && p[1] == '\n') ? 2 : 1;
+  }
+  lineStarts_.push_back(static_cast<std::uint32_t>(end));
+  for (std::size_t b = 1; b <= 256; ++b) buckets[b] += buckets[b - 1];
+  const std::size_t indexed = buckets[256];
+  if (indexed == 0) return;
+
+  // Distribute those lines in file order, with the next eight key bytes of
+  // each cached beside it.
+  sortedByName_.resize(indexed);
+  std::vector<std::uint64_t> keys(indexed);
+  std::size_t next[256];
+  std::copy(buckets, buckets + 256, next);
+  for (std::size_t line = 0; line < lines; ++line) {
+    if (!(hasEquals[line / 64] >> (line % 64) & 1)) continue;
+    const std::string_view name = whole.substr(lineStarts_[line]);
+    unsigned first = byteKey[static_cast<unsigned char>(name[0])];
+    if (first == 0) first = KeyCursor(codePage, byteKey, name).Next();
+    const std::size_t slot = next[first]++;
+    sortedByName_[slot] = lineStarts_[line];
+    keys[slot] = ChunkAt(codePage, byteKey, name, 1);
+  }
+  hasEquals = std::vector<std::uint64_t>();
+
+  // Bucket 0 holds the empty names, already in file order.
+  IndexSorter sorter(whole, codePage, byteKey);
+  for (std::size_t b = 1; b < 256; ++b) {
+    const std::size_t count = buckets[b + 1] - buckets[b];
+    if (count > 1) sorter.Sort(sortedByName_.data() + buckets[b], keys.data() + buckets[b], count, 1);
+  }
+  keys = std::vector<std::uint64_t>();
+
+  blockMin_.resize((indexed + kBlock - 1) / kBlock);
+  for (std::size_t block = 0; block < blockMin_.size(); ++block) {
+    const auto first = sortedByName_.begin() + static_cast<std::ptrdiff_t>(block * kBlock);
+    const auto last = sortedByName_.begin() +
+                      static_cast<std::ptrdiff_t>(std::min(indexed, (block + 1) * kBlock));
+    blockMin_[block] = *std::min_element(first, last);
+  }
+}
+
+std::size_t EntryList::Count() const {
+  return lineStarts_.empty() ? 0 : lineStarts_.size() - 1;
+}
+
+// Where the text of line `index` ends, before its line break.
+std::size_t EntryList::LineEnd(std::size_t index) const {
+  const std::size_t start = lineStarts_[index];
+  std::size_t end = lineStarts_[index + 1];
+  if (end > start && text_[end - 1] == '\n') {
+    --end;
+    if (end > start && text_[end - 1] == '\r') --end;
+  } else if (end > start && text_[end - 1] == '\r') {
+    --end;
+  }
+  return end;
+}
+
+std::string_view EntryList::Name(std::size_t index) const {
+  const char* begin = text_.data() + lineStarts_[index];
+  const std::size_t length = LineEnd(index) - lineStarts_[index];
+  const char* equals = static_cast<const char*>(std::memchr(begin, '=', length));
+  return std::string_view(begin, equals ? static_cast<std::size_t>(equals - begin) : 0);
+}
+
+// From the start of an indexed line to the end of the text, for KeyCursor.
+std::string_view EntryList::KeyText(std::uint32_t start) const {
+  return std::string_view(text_.data() + start, lineStarts_.back() - start);
+}
+
+// The smallest offset among sortedByName_[from, to), as a line number.
+std::size_t EntryList::FirstLine(std::size_t from, std::size_t to) const {
+  std::uint32_t lowest = std::numeric_limits<std::uint32_t>::max();
+  while (from < to && (from & (kBlock - 1)) != 0) lowest = std::min(lowest, sortedByName_[from++]);
+  while (to - from >= kBlock) {
+    lowest = std::min(lowest, blockMin_[from >> kBlockShift]);
+    from += kBlock;
+  }
+  while (from < to) lowest = std::min(lowest, sortedByName_[from++]);
+  return static_cast<std::size_t>(
+      std::lower_bound(lineStarts_.begin(), lineStarts_.end(), lowest) - lineStarts_.begin());
+}
+
+std::string_view EntryList::ValueOf(std::string_view name) const {
+  if (sortedByName_.empty()) return {};
+  const CodePage& codePage = *codePage_;
+  const unsigned char* byteKey = byteKey_.data();
+  const std::string key = KeyOf(codePage, byteKey, name);
+  const auto found = std::partition_point(
+      sortedByName_.begin(), sortedByName_.end(), [&](std::uint32_t start) {
+        return CompareToKey(codePage, byteKey, KeyText(start), key) == Order::kLess;
+      });
+  if (found == sortedByName_.end() ||
+      CompareToKey(codePage, byteKey, KeyText(*found), key) != Order::kEqual) {
+    return {};
+  }
+  const char* const textEnd = text_.data() + lineStarts_.back();
+  const char* const value =
+      static_cast<const char*>(std::memchr(text_.data() + *found, '=', lineStarts_.back() - *found)) + 1;
+  return std::string_view(value, static_cast<std::size_t>(FindLineBreak(value, textEnd) - value));
+}
+
+std::size_t EntryList::FindPrefix(std::string_view prefix) const {
+  if (prefix.empty()) return Count() > 0 ? 0 : npos;
+  if (sortedByName_.empty()) return npos;
+  const CodePage& codePage = *codePage_;
+  const unsigned char* byteKey = byteKey_.data();
+  const std::string key = KeyOf(codePage, byteKey, prefix);
+  const auto order = [&](std::uint32_t start) {
+    return CompareToKey(codePage, byteKey, KeyText(start), key);
+  };
+  const auto first = std::partition_point(sortedByName_.begin(), sortedByName_.end(),
+                                          [&](std::uint32_t start) { return order(start) == Order::kLess; });
+  const auto last = std::partition_point(first, sortedByName_.end(), [&](std::uint32_t start) {
+    const Order o = order(start);
+    return o == Order::kStartsWith || o == Order::kEqual;
+  });
+  if (first == last) return npos;
+  return FirstLine(static_cast<std::size_t>(first - sortedByName_.begin()),
+                   static_cast<std::size_t>(last - sortedByName_.begin()));
+}
+
+}  // namespace dartlaunch

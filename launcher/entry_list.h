@@ -7,9 +7,13 @@
 // exactly as read. The name of a line is the text before its first '=' (empty
 // for a line without '='); the value is everything after that '='.
 //
-// Both lookups compare names ignoring case by the one rule of common/text.h.
+// Both lookups compare names ignoring case by the one rule of common/text.h,
+// through an index of the lines ordered by their case-folded names that is
+// built while loading, so a lookup costs a few dozen name comparisons.
+// The code page given must outlive the list.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,10 +30,11 @@ class EntryList {
 
   // An empty list.
   EntryList() = default;
-  // Takes `text` as the file's content.
+  // Takes `text` as the file's content. Throws std::length_error when it is
+  // 4 GiB or larger.
   explicit EntryList(std::string text, const CodePage& codePage = CodePage::Active());
   // Loads the file at `path`. Throws std::system_error naming the path when the
-  // file cannot be opened or read.
+  // file does not exist, cannot be opened or read, or is 4 GiB or larger.
   static EntryList Load(const std::string& path, const CodePage& codePage = CodePage::Active());
 
   std::size_t Count() const;
@@ -44,11 +49,24 @@ class EntryList {
 
  private:
   // Private layout is the implementation's; see entry_list.cpp.
+  void Build();
+  std::size_t LineEnd(std::size_t index) const;
+  std::string_view KeyText(std::uint32_t start) const;
+  std::size_t FirstLine(std::size_t from, std::size_t to) const;
+
   std::string text_;
   const CodePage* codePage_ = nullptr;
+  // Offset of each line's first byte, then the offset where the text ends.
   std::vector<std::uint32_t> lineStarts_;
-  std::vector<std::uint32_t> nameEnds_;
+  // The start offsets of the lines that hold '=', ordered by folded name,
+  // equal names in file order.
   std::vector<std::uint32_t> sortedByName_;
+  // The smallest offset in each block of 64 entries of sortedByName_.
+  std::vector<std::uint32_t> blockMin_;
+  // Per byte: the key byte of a byte that is a character of its own whose
+  // upper-case form is ASCII; 0 when the byte needs CodePage::FoldedChar
+  // (and for '=', which ends a name).
+  std::array<unsigned char, 256> byteKey_{};
 };
 
 }  // namespace dartlaunch

@@ -1,0 +1,356 @@
+#include "launcher/entry_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace dartlaunch {
+namespace {
+
+using namespace std::string_literals;
+
+const CodePage& Utf8() {
+  static const CodePage codePage("UTF-8");
+  return codePage;
+}
+
+const CodePage& Cp932() {
+  static const CodePage codePage("CP932");
+  return codePage;
+}
+
+std::vector<std::string> Names(const EntryList& list) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < list.Count(); ++i) names.emplace_back(list.Name(i));
+  return names;
+}
+
+// ---------------------------------------------------------------------------
+// Splitting into lines
+
+struct SplitCase {
+  const char* what;
+  std::string text;
+  std::vector<std::string> names;  // expected, in file order
+  std::string probe;               // a name to look up ...
+  std::string value;               // ... and the value expected for it
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.what; }
+
+class EntryListSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(EntryListSplit, LinesNamesAndValues) {
+  const SplitCase& c = GetParam();
+  const EntryList list(c.text, Utf8());
+  EXPECT_EQ(Names(list), c.names);
+  EXPECT_EQ(list.ValueOf(c.probe), c.value) << "ValueOf(\"" << c.probe << "\")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EntryListSplit,
+    ::testing::Values(
+        SplitCase{"empty file: no lines", "", {}, "", ""},
+        SplitCase{"no final line end keeps the last line", "a=1\nb=2", {"a", "b"}, "b", "2"},
+        SplitCase{"CR LF at the end adds no empty line", "a=1\r\nb=2\r\n", {"a", "b"}, "b", "2"},
+        SplitCase{"CR alone ends a line", "a=1\rb=2\r", {"a", "b"}, "a", "1"},
+        SplitCase{"mixed line ends", "a=1\nb=2\r\nc=3\rd=4", {"a", "b", "c", "d"}, "c", "3"},
+        SplitCase{"LF then CR: two line ends", "a=1\n\rb=2", {"a", "", "b"}, "b", "2"},
+        SplitCase{"CR then CR LF: an empty line between", "a=1\r\r\nb=2", {"a", "", "b"}, "a", "1"},
+        SplitCase{"CR LF twice at the end: one empty line", "a=1\r\n\r\n", {"a", ""}, "a", "1"},
+        SplitCase{"a lone LF is one empty line", "\n", {""}, "", ""},
+        SplitCase{"NUL ends the text", "a=1\nb=2\0c=3\n"s, {"a", "b"}, "b", "2"},
+        SplitCase{"NUL first: no lines", "\0a=1"s, {}, "a", ""},
+        SplitCase{"NUL right after CR", "a=1\r\0\nb=2"s, {"a"}, "a", "1"},
+        SplitCase{"line starting with '=': empty name", "x=1\n=notes.txt\n", {"x", ""}, "", "notes.txt"},
+        SplitCase{"two '=': the first one splits", "a=b=c", {"a"}, "a", "b=c"},
+        SplitCase{"no '=': empty name that matches nothing", "plain line\n", {""}, "", ""},
+        SplitCase{"spaces are kept", " mail =1 \n", {" mail "}, " MAIL ", "1 "},
+        SplitCase{"empty value", "e=\nf=2", {"e", "f"}, "f", "2"}),
+    [](const ::testing::TestParamInfo<SplitCase>& param) { return "Case" + std::to_string(param.index); });
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+struct LookupCase {
+  std::string text;
+  std::string query;
+  std::string value;       // ValueOf(query)
+  std::size_t prefixLine;  // FindPrefix(query)
+};
+
+constexpr std::size_t npos = EntryList::npos;
+
+void PrintTo(const LookupCase& c, std::ostream* os) {
+  *os << "list \"" << c.text << "\", query \"" << c.query << "\"";
+}
+
+class EntryListLookup : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(EntryListLookup, ValueOfAndFindPrefix) {
+  const LookupCase& c = GetParam();
+  const EntryList list(c.text, Utf8());
+  EXPECT_EQ(list.ValueOf(c.query), c.value);
+  EXPECT_EQ(list.FindPrefix(c.query), c.prefixLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EntryListLookup,
+    ::testing::Values(
+        // The first of two names equal ignoring case wins, both ways round.
+        LookupCase{"mail=1\nMail=2\n", "MAIL", "1", 0},
+        LookupCase{"Mail=2\nmail=1\n", "mail", "2", 0},
+        // An empty name is looked up like any other; a line without '=' is skipped.
+        LookupCase{"plain\n=notes.txt\n", "", "notes.txt", 0},
+        LookupCase{"plain\n", "", "", 0},
+        LookupCase{"plain\nmail=1\n", "p", "", npos},
+        LookupCase{"plain\nmail=1\n", "MA", "", 1},
+        // Prefix: the first line in file order, not the first in name order.
+        LookupCase{"mailbox=1\nmail=2\nMAILER=3\n", "mail", "2", 0},
+        LookupCase{"mailbox=1\nmail=2\nMAILER=3\n", "maile", "", 2},
+        LookupCase{"b=1\nab=2\na=3\n", "A", "3", 1},
+        LookupCase{"mail=1\n", "mailz", "", npos},
+        LookupCase{"mail=1\n", "mai", "", 0},
+        LookupCase{"a=b=c\n", "a=b", "", npos},
+        // A NUL in the query is a character no name holds.
+        LookupCase{"mail=1\n", "mail\0"s, "", npos},
+        LookupCase{"", "", "", npos},
+        LookupCase{"", "a", "", npos}));
+
+TEST(EntryList, DefaultConstructedIsEmpty) {
+  const EntryList list;
+  EXPECT_EQ(list.Count(), 0u);
+  EXPECT_EQ(list.ValueOf(""), "");
+  EXPECT_EQ(list.FindPrefix(""), npos);
+  EXPECT_EQ(list.FindPrefix("a"), npos);
+}
+
+TEST(EntryList, ValuesAreViewsIntoOneBuffer) {
+  const EntryList list("first=C:\\a.txt\r\nsecond=/b\r\n", Utf8());
+  const std::string_view a = list.ValueOf("first");
+  const std::string_view b = list.ValueOf("second");
+  EXPECT_EQ(a, "C:\\a.txt");
+  EXPECT_EQ(b, "/b");
+  EXPECT_EQ(b.data(), list.Name(1).data() + 7);
+  EXPECT_EQ(list.Name(1).data(), a.data() + a.size() + 2);
+}
+
+// ---------------------------------------------------------------------------
+// Code pages
+
+TEST(EntryList, Utf8NamesFoldCharacterByCharacter) {
+  const EntryList list(
+      "Ａｂｃ=fullwidth\n"
+      "Éclair=e-acute\n"
+      "ΣΟΦΙΑ=greek\n"
+      "ſtop=long-s\n"
+      "\xFF=invalid\n",
+      Utf8());
+  struct Probe {
+    std::string query;
+    std::string value;
+    std::size_t prefixLine;
+  };
+  const Probe probes[] = {
+      {"ａＢＣ", "fullwidth", 0}, {"ａ", "", 0},          {"éCLAIR", "e-acute", 1},
+      {"é", "", 1},                {"E", "", npos},        {"σοφια", "greek", 2},
+      {"σοφ", "", 2},              {"STOP", "long-s", 3},  {"st", "", 3},
+      {"\xFF", "invalid", 4},      {"\xFE", "", npos},
+      // A lead byte alone is a character of its own, not the start of 'É'.
+      {"\xC3", "", npos}};
+  for (const Probe& p : probes) {
+    EXPECT_EQ(list.ValueOf(p.query), p.value) << p.query;
+    EXPECT_EQ(list.FindPrefix(p.query), p.prefixLine) << p.query;
+  }
+}
+
+TEST(EntryList, Cp932NamesFoldWithoutTouchingTrailBytes) {
+  const CodePage& cp = Cp932();
+  const auto sjis = [&](const char* utf8) { return cp.FromUtf8(utf8); };
+  // ア is 83 41 and ヂ is 83 61: their trail bytes are 'A' and 'a', which must
+  // never be folded on their own. Ｂ (82 61) and ｂ (82 82) are one letter.
+  const EntryList list(sjis("アイ=katakana\r\nＢｏｘ=box\r\nΑΒΓ=greek\r\nｱｲ=halfwidth\r\n"), cp);
+  ASSERT_EQ(list.Count(), 4u);
+  EXPECT_EQ(list.Name(0), sjis("アイ"));
+  struct Probe {
+    std::string query;
+    std::string value;
+    std::size_t prefixLine;
+  };
+  const Probe probes[] = {
+      {sjis("アイ"), "katakana", 0}, {sjis("ヂイ"), "", npos},   {sjis("ア"), "", 0},
+      {sjis("ヂ"), "", npos},        {sjis("ｂＯＸ"), "box", 1}, {sjis("ｂ"), "", 1},
+      {sjis("αβγ"), "greek", 2},     {sjis("α"), "", 2},         {sjis("ｱｲ"), "halfwidth", 3},
+      {"\x83", "", npos}};
+  for (const Probe& p : probes) {
+    EXPECT_EQ(list.ValueOf(p.query), p.value) << cp.ToUtf8(p.query);
+    EXPECT_EQ(list.FindPrefix(p.query), p.prefixLine) << cp.ToUtf8(p.query);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Loading a file
+
+TEST(EntryListLoad, ReadsTheFileAsItIs) {
+  test::TempDir dir;
+  const std::string path = dir.Write("list.dat", "mail=/usr/bin/mail\r\nMail=2\r\n=notes.txt");
+  const EntryList list = EntryList::Load(path, Utf8());
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"mail", "Mail", ""}));
+  EXPECT_EQ(list.ValueOf("MAIL"), "/usr/bin/mail");
+  EXPECT_EQ(list.ValueOf(""), "notes.txt");
+}
+
+TEST(EntryListLoad, EmptyFileHasNoLines) {
+  test::TempDir dir;
+  EXPECT_EQ(EntryList::Load(dir.Write("empty.dat", ""), Utf8()).Count(), 0u);
+}
+
+void ExpectLoadFails(const std::string& path, int error) {
+  try {
+    EntryList::Load(path, Utf8());
+    ADD_FAILURE() << "no error for " << path;
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), error) << e.what();
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+}
+
+TEST(EntryListLoad, ErrorsNameThePath) {
+  test::TempDir dir;
+  ExpectLoadFails(dir.File("missing.dat"), ENOENT);
+  ExpectLoadFails(dir.Path(), EISDIR);
+}
+
+TEST(EntryListLoad, RefusesFilesOf4GiBOrMore) {
+  test::TempDir dir;
+  const std::string path = dir.Write("huge.dat", "a=1\n");
+  // Sparse: no disk space or reading is needed, the size is refused first.
+  std::filesystem::resize_file(path, (std::uintmax_t{1} << 32) + 1);
+  ExpectLoadFails(path, EFBIG);
+}
+
+// ---------------------------------------------------------------------------
+// The index against a plain scan
+
+// "name starts with prefix ignoring case", character by character.
+bool StartsWithFolded(const CodePage& cp, std::string_view name, std::string_view prefix) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (j < prefix.size()) {
+    if (i >= name.size()) return false;
+    std::size_t a = 0;
+    std::size_t b = 0;
+    if (cp.FoldedChar(name, i, &a) != cp.FoldedChar(prefix, j, &b)) return false;
+    i += a;
+    j += b;
+  }
+  return true;
+}
+
+struct Line {
+  std::string name;
+  bool hasEquals;
+};
+
+// Names from a few characters that collide ignoring case in different ways,
+// with long shared beginnings, duplicates and lines without '='.
+std::vector<Line> RandomLines(std::mt19937& random, const CodePage& cp, std::size_t count) {
+  const std::vector<std::string> pieces = {"a", "A", "b", "B", "s", "S", "é", "É", "ſ", "ア",
+                                           "ヂ", "Ｂ", "ｂ", "σ", "Σ", "1", " ", "_"};
+  const std::vector<std::string> stems = {"", "", "", "LongSharedBeginning_", "longsharedbeginning_X",
+                                          "ÉÉÉÉÉÉÉÉ"};
+  std::vector<Line> lines;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!lines.empty() && random() % 8 == 0) {
+      lines.push_back(lines[random() % lines.size()]);  // duplicate
+      continue;
+    }
+    std::string utf8 = stems[random() % stems.size()];
+    const std::size_t length = random() % 7;
+    for (std::size_t k = 0; k < length; ++k) utf8 += pieces[random() % pieces.size()];
+    std::string name = cp.FromUtf8(utf8);
+    if (random() % 10 == 0) name = "\xFF" + name;  // an invalid byte in either page
+    lines.push_back(Line{name, random() % 16 != 0});
+  }
+  return lines;
+}
+
+// Some names with each character's case flipped at random, cut at a random
+// character; some random strings of the pieces.
+std::string RandomQuery(std::mt19937& random, const CodePage& cp, const std::vector<Line>& lines) {
+  const std::string& name = lines[random() % lines.size()].name;
+  std::string utf8 = cp.ToUtf8(name);
+  if (random() % 4 == 0) {
+    for (char& c : utf8) {
+      if (random() % 2 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  std::string query = cp.FromUtf8(utf8);
+  if (name.find('\xFF') != std::string::npos) query = name;  // ToUtf8 would lose the byte
+  std::size_t cut = query.size();
+  if (random() % 2 && !query.empty()) {
+    cut = 0;
+    const std::size_t chars = random() % 12;
+    for (std::size_t k = 0; k < chars && cut < query.size(); ++k) cut += cp.CharLength(query, cut);
+  }
+  query.resize(cut);
+  if (random() % 8 == 0) query += cp.FromUtf8("ア");
+  return query;
+}
+
+void CompareWithScan(const CodePage& cp, unsigned seed) {
+  std::mt19937 random(seed);
+  const std::vector<Line> lines = RandomLines(random, cp, 3000);
+  const char* const breaks[] = {"\n", "\r\n", "\r"};
+  std::string text;
+  std::vector<std::string> expectedNames;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t lineStart = text.size();
+    text += lines[i].name;
+    if (lines[i].hasEquals) text += "=v" + std::to_string(i) + (i % 3 ? "=x" : "");
+    const char* lineBreak = breaks[random() % 3];
+    // An empty line ended by LF right after a CR would make one CR LF.
+    if (text.size() == lineStart && lineStart > 0 && text.back() == '\r') lineBreak = "\r";
+    text += lineBreak;
+    expectedNames.push_back(lines[i].hasEquals ? lines[i].name : "");
+  }
+  const EntryList list(text, cp);
+  ASSERT_EQ(Names(list), expectedNames);
+
+  for (int round = 0; round < 1500; ++round) {
+    const std::string query = RandomQuery(random, cp, lines);
+    std::size_t firstPrefix = query.empty() ? 0 : npos;
+    std::string value;
+    for (std::size_t i = lines.size(); i-- > 0;) {
+      if (!lines[i].hasEquals) continue;
+      if (!StartsWithFolded(cp, lines[i].name, query)) continue;
+      if (!query.empty()) firstPrefix = i;
+      if (StartsWithFolded(cp, query, lines[i].name)) value = "v" + std::to_string(i) + (i % 3 ? "=x" : "");
+    }
+    ASSERT_EQ(list.FindPrefix(query), firstPrefix) << "query " << cp.ToUtf8(query);
+    ASSERT_EQ(list.ValueOf(query), value) << "query " << cp.ToUtf8(query);
+    // Completion and lookup agree: the line found by prefix has that name.
+    if (firstPrefix != npos && !query.empty()) {
+      EXPECT_TRUE(StartsWithFolded(cp, list.Name(firstPrefix), query));
+    }
+  }
+}
+
+TEST(EntryListIndex, AgreesWithAPlainScanUtf8) {
+  for (unsigned seed = 1; seed <= 3; ++seed) CompareWithScan(Utf8(), seed);
+}
+
+TEST(EntryListIndex, AgreesWithAPlainScanCp932) {
+  for (unsigned seed = 11; seed <= 13; ++seed) CompareWithScan(Cp932(), seed);
+}
+
+}  // namespace
+}  // namespace dartlaunch
