@@ -30,8 +30,10 @@ FIXED_SIZE_FORBIDS = {"RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"}
 
 def required_path(variable):
     value = os.environ.get(variable)
-    if not value or not Path(value).is_file():
-        raise unittest.SkipTest(f"{variable} does not name a built program ({value!r})")
+    if not value:
+        raise unittest.SkipTest(f"{variable} is not set")
+    if not Path(value).is_file():
+        raise AssertionError(f"{variable}={value}: no such program (is it built?)")
     return Path(value)
 
 

@@ -82,6 +82,28 @@ class LauncherTest(DesktopTestCase):
                 self.assert_exits(launcher)
                 self.assert_geometry_written()
 
+    def test_entry_clicked_in_dropped_down_list_is_the_one_started(self):
+        launcher, _ = self.ready_launcher()
+        self.type_with_list_down(launcher, "m")  # completes to mail, the list's first row
+        popup = self.desktop.geometry(self.desktop.popups_of(launcher.pid)[0])
+        row_height = popup.height / min(len(ENTRIES), 5)
+        self.desktop.click(popup.x + popup.width // 3, int(popup.y + 1.5 * row_height))  # memo
+        self.assertTrue(launcher.running(), "clicking into the list closed the launcher\n" + self.situation())
+        self.desktop.key("Return")
+        self.assert_started(["/srv/notes/memo.txt", "--tail"])
+        self.assert_exits(launcher)
+
+    def test_started_program_taking_the_focus_ends_launcher_cleanly(self):
+        # The started window takes the focus while the launcher is closing: a
+        # second close request, which must end it normally all the same.
+        launcher, _ = self.ready_launcher(app='xmessage -geometry +20+400 "%P"')
+        self.desktop.type_text("ma")
+        self.desktop.key("Return")
+        other = self.desktop.wait_window("xmessage", what="the started xmessage's window")
+        self.assert_exits(launcher)
+        self.assert_geometry_written()
+        self.assertEqual(self.desktop.active_window(), other, self.situation())
+
     def test_shift_enter_uses_shift_template_or_falls_back_to_app_path(self):
         # shift_app_path template -> argv after the program
         cases = [('{rec} shift "%D"', ["shift", "/srv/mail box"]),
@@ -106,13 +128,19 @@ class LauncherTest(DesktopTestCase):
         self.desktop.key("Escape")
         self.assert_exits(launcher)
 
-    def test_escape_closes_without_starting_anything(self):
-        launcher, _ = self.ready_launcher()
-        self.type_with_list_down(launcher, "ma")
-        self.desktop.key("Escape")
-        self.assert_exits(launcher)
-        self.assert_nothing_started()
-        self.assert_geometry_written()
+    def test_escape_or_close_box_closes_without_starting_anything(self):
+        # Esc with the list down; alt+F4, openbox's close key, with the list up
+        # (a dropped-down list holds the keyboard, as popups do under X)
+        for key, list_down in (("Escape", True), ("alt+F4", False)):
+            with self.subTest(key=key):
+                self.next_case()
+                launcher, _ = self.ready_launcher()
+                if list_down:
+                    self.type_with_list_down(launcher, "ma")
+                self.desktop.key(key)
+                self.assert_exits(launcher)
+                self.assert_nothing_started()
+                self.assert_geometry_written()
 
     def test_f12_starts_settings_editor_from_program_directory(self):
         launcher, _ = self.ready_launcher()

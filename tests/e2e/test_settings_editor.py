@@ -2,6 +2,7 @@
 the keyboard as a user does, OK and Cancel clicked, the settings file checked
 byte for byte."""
 
+import time
 import unittest
 
 from e2e_case import EDITOR_CAPTION, FIXED_SIZE_FORBIDS, DesktopTestCase, parse_ini, wait_until
@@ -93,13 +94,30 @@ class SettingsEditorTest(DesktopTestCase):
         self.assert_exits(editor)
         self.assertEqual(self.ini_bytes(), SETTINGS, "settings file changed")
 
-    def test_cancel_after_editing_leaves_file_byte_for_byte(self):
+    def test_enter_and_escape_neither_save_nor_close(self):
         editor, window = self.open_editor()
         self.replace_text(window, EDIT_WIDTH, "640")
-        self.replace_text(window, EDIT_APP_PATH, "/bin/other %P")
+        self.desktop.key("Return", "Escape")
+        time.sleep(0.5)  # time to end, if the keys wrongly did close the dialog
+        self.assertTrue(editor.running(), "the dialog closed\n" + self.situation())
+        self.assertEqual(self.desktop.windows_of(editor.pid), [window], self.situation())
+        self.assertEqual(self.ini_bytes(), SETTINGS, "settings file changed")
         self.click_control(window, BUTTON_CANCEL)
         self.assert_exits(editor)
-        self.assertEqual(self.ini_bytes(), SETTINGS)
+
+    def test_cancel_or_close_box_after_editing_leave_file_byte_for_byte(self):
+        for how in ("Cancel", "close box"):
+            with self.subTest(how=how):
+                self.next_case()
+                editor, window = self.open_editor()
+                self.replace_text(window, EDIT_WIDTH, "640")
+                self.replace_text(window, EDIT_APP_PATH, "/bin/other %P")
+                if how == "Cancel":
+                    self.click_control(window, BUTTON_CANCEL)
+                else:
+                    self.desktop.key("alt+F4")  # openbox: close the active window
+                self.assert_exits(editor)
+                self.assertEqual(self.ini_bytes(), SETTINGS)
 
 
 if __name__ == "__main__":
