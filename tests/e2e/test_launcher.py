@@ -2,6 +2,7 @@
 started for real (the templates point at the argv recorder), the window's place
 as the window manager sees it, and the settings file it leaves behind."""
 
+import time
 import unittest
 
 from desktop import Rect, process_argv, process_exe
@@ -189,6 +190,48 @@ class LauncherTest(DesktopTestCase):
         self.assertIsNone(self.ini_bytes(), "dartlaunch.ini was written")
         self.assertEqual(sorted(p.name for p in link.parent.iterdir()), ["dl"], "files beside the link")
 
+    def test_failed_start_is_reported_until_ok_then_launcher_closes(self):
+        launcher, window = self.ready_launcher(app='/nonexistent/program "%P"')
+        self.desktop.type_text("ma")
+        self.desktop.key("Return")
+        boxes = wait_until(lambda: [w for w in self.desktop.windows_of(launcher.pid) if w != window]
+                           or not launcher.running(), 10, "the message box of the failed start", self.situation)
+        self.assertTrue(launcher.running(), "the launcher ended without a message box that waits for OK "
+                                            "(or with one that closed at once)\n" + self.situation())
+        # The box stays until the user has read it and pressed OK.
+        time.sleep(0.5)
+        self.assertTrue(self.desktop.viewable(boxes[0]) and launcher.running(),
+                        "the message box went away by itself\n" + self.situation())
+        self.desktop.wait_active(boxes[0])
+        self.desktop.key("Return")
+        self.assert_exits(launcher)
+        self.assert_geometry_written()
+
+    def test_dropped_down_list_shows_downcount_lines_only_with_combo_down(self):
+        names = [f"m{i:02d}=/srv/{i}" for i in range(12)]
+
+        def popup_height(combo_down, downcount):
+            self.next_case()
+            self.settings()
+            text = self.ini_path.read_text().replace("combo_down=0\ndowncount=5",
+                                                     f"combo_down={combo_down}\ndowncount={downcount}")
+            self.write_ini(text)
+            self.write_dat(names)
+            launcher = self.start_launcher()
+            self.launcher_window(launcher)
+            self.type_with_list_down(launcher, "m")
+            height = self.desktop.geometry(self.desktop.popups_of(launcher.pid)[0]).height
+            self.desktop.key("Escape")
+            self.assert_exits(launcher)
+            return height
+
+        three, five, eight = popup_height(1, 3), popup_height(1, 5), popup_height(1, 8)
+        row = (eight - three) / 5
+        self.assertGreaterEqual(row, 10, f"popup heights {three}, {five}, {eight} for 3, 5, 8 lines")
+        self.assertAlmostEqual(five, three + 2 * row, delta=1)
+        # combo_down off: downcount is ignored and the list shows 5 lines.
+        self.assertEqual(popup_height(0, 12), five)
+
     # --- focus and place ----------------------------------------------------
 
     def test_focus_moving_to_another_program_closes_launcher(self):
@@ -241,17 +284,24 @@ class LauncherTest(DesktopTestCase):
         self.assertEqual(len(windows), 1, self.situation())
         return windows[0]
 
-    def test_missing_entry_list_is_reported_and_nothing_is_written(self):
-        before = self.settings()
-        launcher = self.start_launcher()
-        box = self.only_window_of(launcher)
-        # A message box with its text and OK button, not the one-line launcher.
-        self.assertGreater(self.desktop.geometry(box).height, OUTER_HEIGHT, self.situation())
-        self.desktop.wait_active(box)
-        self.desktop.key("Return")
-        launcher.wait_exit(describe=self.situation)
-        self.assertEqual(self.ini_bytes(), before, "settings file changed")
-        self.assert_nothing_started()
+    def test_missing_entry_list_or_empty_app_path_is_reported_and_nothing_is_written(self):
+        # app_path, entry list present
+        for app, with_entries in (('{rec} "%P"', False), ("", True)):
+            with self.subTest(app_path=app, entry_list=with_entries):
+                self.next_case()
+                self.dat_path.unlink(missing_ok=True)
+                before = self.settings(app=app)
+                if with_entries:
+                    self.write_dat(ENTRIES)
+                launcher = self.start_launcher()
+                box = self.only_window_of(launcher)
+                # A message box with its text and OK button, not the one-line launcher.
+                self.assertGreater(self.desktop.geometry(box).height, OUTER_HEIGHT, self.situation())
+                self.desktop.wait_active(box)
+                self.desktop.key("Return")
+                launcher.wait_exit(describe=self.situation)
+                self.assertEqual(self.ini_bytes(), before, "settings file changed")
+                self.assert_nothing_started()
 
     def test_missing_settings_file_is_reported_and_settings_editor_started(self):
         self.write_dat(ENTRIES)
