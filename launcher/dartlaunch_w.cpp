@@ -230,6 +230,17 @@ bool TdartlaunchW::eventFilter(QObject* watched, QEvent* event) {
   const bool inPopup = watched == ComboBox1->view();
   if (watched != ComboBox1 && !inPopup) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+      // The dropped-down list would take Enter as choosing its highlighted
+      // row and Esc as closing itself, before the key press is delivered.
+      // Claiming them here sends both on to the key table.
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (inPopup && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) {
+        event->accept();
+        return true;
+      }
+      return false;
+    }
     case QEvent::KeyPress:
       return HandleKey(static_cast<QKeyEvent*>(event), inPopup);
     case QEvent::InputMethod:

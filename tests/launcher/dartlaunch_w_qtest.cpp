@@ -220,6 +220,12 @@ void LauncherWindowTest::backspaceEditsWithoutCompleting() {
   rig.Type("ma");
   rig.Key(Qt::Key_Backspace);  // removes the selected "il"
   QCOMPARE(rig.field()->text(), QStringLiteral("ma"));
+  // Enter goes by the text, not by the row the list still highlights.
+  QVERIFY(rig.popupShown());
+  rig.Key(Qt::Key_Return);
+  QVERIFY(rig.starter.started.empty());
+  QVERIFY(rig.window->isVisible());
+  QCOMPARE(rig.field()->text(), QStringLiteral("ma"));
   rig.Key(Qt::Key_Backspace);
   QCOMPARE(rig.field()->text(), QStringLiteral("m"));
   QVERIFY(!rig.field()->hasSelectedText());
