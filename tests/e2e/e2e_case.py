@@ -213,7 +213,9 @@ class DesktopTestCase(unittest.TestCase):
         # A start happens before the launcher ends; give its child a moment to
         # write before concluding that none was started.
         time.sleep(settle)
-        self.assertIsNone(self.record(), "the recorder was started:\n" + self.situation())
+        record = self.record()
+        if record is not None:
+            self.fail(f"the recorder was started with {record['arg']}\n{self.situation()}")
 
     # --- failure reports --------------------------------------------------
 

@@ -129,6 +129,26 @@ class LauncherTest(DesktopTestCase):
         self.desktop.key("Escape")
         self.assert_exits(launcher)
 
+    def test_backspace_removes_the_completed_rest_without_completing_again(self):
+        launcher, window = self.ready_launcher()
+        self.type_with_list_down(launcher, "ma")  # "ma" + selected "il"
+        self.desktop.key("BackSpace", "Return")    # "ma": no entry of that name
+        self.assert_nothing_started(settle=0.5)
+        self.assertTrue(launcher.running(), "the launcher closed\n" + self.situation())
+        self.desktop.type_text("il")
+        self.desktop.key("Return")
+        self.assert_started(["/srv/mail box/inbox.mbox", "--tail"])
+        self.assert_exits(launcher)
+
+    def test_caption_shows_display_name_of_settings(self):
+        self.write_ini("[Path]\napp_path=x %P\n[title]\ntitle_inifile=1\ntitle_inifile_name=1\n"
+                       "title_inifile_namestring=日本語の設定\n")
+        self.write_dat(ENTRIES)
+        launcher = self.start_launcher()
+        self.launcher_window(launcher, caption="DartLaunch - *日本語の設定")
+        self.desktop.key("Escape")
+        self.assert_exits(launcher)
+
     def test_escape_or_close_box_closes_without_starting_anything(self):
         # Esc with the list down; alt+F4, openbox's close key, with the list up
         # (a dropped-down list holds the keyboard, as popups do under X)
