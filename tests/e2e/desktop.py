@@ -70,13 +70,41 @@ class Rect:
         return f"{self.width}x{self.height}+{self.x}+{self.y}"
 
 
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
 def become_subreaper():
     """Makes processes that the tested programs start in their own sessions,
     and that outlive them, children of this test process, so that the test can
     find them by their parent and end them by PID."""
     PR_SET_CHILD_SUBREAPER = 36
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    _libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def _end_with_parent():
+    """Runs in a started child before exec: it gets SIGTERM when this test
+    process ends, even when the test is killed (e.g. by CTest's timeout)."""
+    PR_SET_PDEATHSIG = 1
+    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
+
+
+# Directories that a test process made and removes when it ends.
+temporary_dirs = set()
+
+
+def end_cleanly_on_sigterm():
+    """When this test process is told to end (SIGTERM, SIGINT, SIGHUP; e.g. by
+    CTest's timeout), ends every process below it by PID and removes its
+    temporary directories before it goes. (An exception raised instead would be
+    caught by the test runner as one test's error, and the run would go on.)"""
+    def handler(signum, frame):
+        for pid in reversed(descendants(os.getpid())):
+            end_pid(pid, timeout=1.0)
+        for path in list(temporary_dirs):
+            shutil.rmtree(path, ignore_errors=True)
+        os._exit(128 + signum)
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, handler)
 
 
 def _parent_pid(pid):
@@ -159,7 +187,7 @@ class Program:
         # on to what they start, which may outlive them.
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.popen = subprocess.Popen(self.argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                                          stdout=out, stderr=err)
+                                          stdout=out, stderr=err, preexec_fn=_end_with_parent)
         self.pid = self.popen.pid
 
     def running(self):
@@ -201,6 +229,7 @@ class Desktop:
     def __init__(self, width=1280, height=800):
         self.size = (width, height)
         self.home = Path(tempfile.mkdtemp(prefix="dartlaunch-e2e-desktop-"))
+        temporary_dirs.add(self.home)
         self.display = None
         self.xvfb = None
         self.wm = None
@@ -214,7 +243,8 @@ class Desktop:
                 self.xvfb = subprocess.Popen(
                     ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
                      f"{self.size[0]}x{self.size[1]}x24", "-dpi", "96", "-nolisten", "tcp", "-noreset"],
-                    pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+                    pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                    preexec_fn=_end_with_parent)
             os.close(write_end)
             number = b""
             deadline = time.monotonic() + START_TIMEOUT
@@ -232,7 +262,7 @@ class Desktop:
         self.display = ":" + number.decode().strip()
         with open(self.home / "openbox.log", "wb") as log:
             self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(), stdin=subprocess.DEVNULL,
-                                       stdout=log, stderr=subprocess.STDOUT)
+                                       stdout=log, stderr=subprocess.STDOUT, preexec_fn=_end_with_parent)
         wait_until(self._wm_ready, START_TIMEOUT, "openbox to manage the display",
                    lambda: self._log("openbox.log"))
         return self
@@ -249,6 +279,7 @@ class Desktop:
                 end_pid(proc.pid)
                 proc.wait(5)
         shutil.rmtree(self.home, ignore_errors=True)
+        temporary_dirs.discard(self.home)
 
     def _log(self, name):
         try:

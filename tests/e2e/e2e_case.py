@@ -19,7 +19,7 @@ import unittest
 from pathlib import Path
 
 from desktop import (EXIT_TIMEOUT, START_TIMEOUT, Desktop, Program, WaitTimeout, become_subreaper, descendants,
-                     end_pid, process_alive, process_exe, wait_until)
+                     end_cleanly_on_sigterm, end_pid, process_alive, process_exe, temporary_dirs, wait_until)
 
 LAUNCHER_CAPTION = "DartLaunch"
 EDITOR_CAPTION = "DartLaunchOpt"
@@ -94,12 +94,14 @@ class DesktopTestCase(unittest.TestCase):
         cls.editor_exe = required_path("DARTLAUNCHOPT_EXE")
         cls.recorder_exe = required_path("ARGV_RECORDER")
         become_subreaper()
+        end_cleanly_on_sigterm()
         cls.desktop = Desktop()
         cls.addClassCleanup(cls.desktop.stop)
         cls.desktop.start()
 
     def setUp(self):
         self.root = Path(tempfile.mkdtemp(prefix="dartlaunch-e2e-"))
+        temporary_dirs.add(self.root)
         self.app_dir = self.root / "app"          # the programs and their files
         self.work_dir = self.root / "work"        # the launcher's current directory
         self.log_dir = self.root / "logs"
@@ -147,6 +149,7 @@ class DesktopTestCase(unittest.TestCase):
     def _end_everything(self):
         self._end_programs()
         shutil.rmtree(self.root, ignore_errors=True)
+        temporary_dirs.discard(self.root)
 
     # --- files ----------------------------------------------------------
 
