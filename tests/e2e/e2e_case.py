@@ -18,8 +18,10 @@ import time
 import unittest
 from pathlib import Path
 
-from desktop import (EXIT_TIMEOUT, START_TIMEOUT, Desktop, Program, WaitTimeout, become_subreaper, descendants,
-                     end_cleanly_on_sigterm, end_pid, process_alive, process_exe, temporary_dirs, wait_until)
+import glyphs
+from desktop import (EXIT_TIMEOUT, START_TIMEOUT, Desktop, Program, Rect, WaitTimeout, become_subreaper,
+                     descendants, end_cleanly_on_sigterm, end_pid, process_alive, process_exe, temporary_dirs,
+                     wait_until)
 
 LAUNCHER_CAPTION = "DartLaunch"
 EDITOR_CAPTION = "DartLaunchOpt"
@@ -128,6 +130,14 @@ class DesktopTestCase(unittest.TestCase):
     def _report_failure(self):
         if self._failed():
             print(f"\n===== what {self.id()} saw =====\n{self.situation()}", file=sys.stderr)
+            try:
+                width, height = self.desktop.size
+                picture = glyphs.Picture(*self.desktop.capture(Rect(0, 0, width, height)))
+                path = artifacts_dir() / f"failed-{self.id().split('.', 1)[-1]}.png"
+                picture.save_png(path)
+                print(f"screen at the failure: {path}", file=sys.stderr)
+            except Exception as error:  # the X server itself may be what failed
+                print(f"(no picture of the screen: {error})", file=sys.stderr)
 
     def next_case(self):
         """Ends what the previous case of a table started and forgets its
