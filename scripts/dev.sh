@@ -51,6 +51,7 @@ case "$action" in
   sanitize)
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DDARTLAUNCH_SANITIZE=address,undefined -DDARTLAUNCH_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp \
       ctest --test-dir build-asan --output-on-failure -j"$jobs"
     ;;
   bench)

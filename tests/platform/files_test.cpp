@@ -68,7 +68,7 @@ TEST(FileExists, IsTrueForRegularFilesAndLinksToThem) {
 
 TEST(ReadWholeFile, ReturnsEveryByteOrNothingForAMissingFile) {
   TempDir dir;
-  const std::string bytes("a\0b\r\nlast line without end\xEF\xBB\xBF", 36);
+  const std::string bytes = std::string("a\0b\r\n", 5) + "last line without end\xEF\xBB\xBF";
   EXPECT_EQ(ReadWholeFile(dir.Write("bytes.ini", bytes)), bytes);
   EXPECT_EQ(ReadWholeFile(dir.Write("empty.ini", "")), std::string());
   std::string large(3 * 1024 * 1024 + 17, 'x');
