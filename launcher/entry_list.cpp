@@ -407,7 +407,24 @@ class IndexSorter {
 
 // ---------------------------------------------------------------------------
 
-EntryList::EntryList(std::string text, const CodePage& codePage)
+namespace {
+
+// The content of a string as a LargeBuffer with a NUL after it.
+platform::LargeBuffer CopyText(std::string_view text) {
+  if (text.size() > kMaxTextSize) throw std::length_error("entry list text of 4 GiB or more");
+  platform::LargeBuffer buffer(text.size() + 1);
+  if (!text.empty()) std::memcpy(buffer.data(), text.data(), text.size());
+  buffer.data()[text.size()] = '\0';
+  buffer.SetSize(text.size());
+  return buffer;
+}
+
+}  // namespace
+
+EntryList::EntryList(std::string_view text, const CodePage& codePage)
+    : EntryList(CopyText(text), codePage) {}
+
+EntryList::EntryList(platform::LargeBuffer text, const CodePage& codePage)
     : text_(std::move(text)), codePage_(&codePage) {
   if (text_.size() > kMaxTextSize) {
     throw std::length_error("entry list text of 4 GiB or more");
@@ -432,7 +449,7 @@ EntryList EntryList::Load(const std::string& path, const CodePage& codePage) {
   if (!sizeError && size > kMaxTextSize) {
     throw std::system_error(EFBIG, std::generic_category(), path);
   }
-  std::optional<std::string> content = platform::ReadWholeFile(path);
+  std::optional<platform::LargeBuffer> content = platform::ReadWholeFileToBuffer(path);
   if (!content) throw std::system_error(ENOENT, std::generic_category(), path);
   if (content->size() > kMaxTextSize) {
     throw std::system_error(EFBIG, std::generic_category(), path);
@@ -450,7 +467,8 @@ void EntryList::Build() {
       nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : text_.size();
   const std::string_view whole(text, end);
   const std::size_t lines = CountLines(text, end);
-  lineStarts_.reserve(lines + 1);
+  lineStarts_ = platform::LargeArray<std::uint32_t>(lines + 1);
+  std::size_t line = 0;
 
   // Split into lines, and count the lines with '=' by the first byte of their
   // key; remember which lines those are.
@@ -460,8 +478,7 @@ void EntryList::Build() {
   const char* p = text;
   while (p < stop) {
     const char* const lineStart = p;
-    const std::size_t line = lineStarts_.size();
-    lineStarts_.push_back(static_cast<std::uint32_t>(p - text));
+    lineStarts_[line] = static_cast<std::uint32_t>(p - text);
     while (!kNameStops.stops[static_cast<unsigned char>(*p)]) ++p;  // text[end] is a NUL
     if (p < stop && *p == '=') {
       unsigned first = 0;
@@ -474,25 +491,26 @@ void EntryList::Build() {
       p = FindLineBreak(p + 1, stop);
     }
     if (p < stop) p += (*p == '\r' && p + 1 < stop && p[1] == '\n') ? 2 : 1;
+    ++line;
   }
-  lineStarts_.push_back(static_cast<std::uint32_t>(end));
+  lineStarts_[lines] = static_cast<std::uint32_t>(end);
   for (std::size_t b = 1; b <= 256; ++b) buckets[b] += buckets[b - 1];
   const std::size_t indexed = buckets[256];
   if (indexed == 0) return;
 
   // Distribute those lines in file order, with the next eight key bytes of
   // each cached beside it.
-  sortedByName_.resize(indexed);
-  std::vector<std::uint64_t> keys(indexed);
+  sortedByName_ = platform::LargeArray<std::uint32_t>(indexed);
+  platform::LargeArray<std::uint64_t> keys(indexed);
   std::size_t next[256];
   std::copy(buckets, buckets + 256, next);
-  for (std::size_t line = 0; line < lines; ++line) {
-    if (!(hasEquals[line / 64] >> (line % 64) & 1)) continue;
-    const std::string_view name = whole.substr(lineStarts_[line]);
+  for (std::size_t i = 0; i < lines; ++i) {
+    if (!(hasEquals[i / 64] >> (i % 64) & 1)) continue;
+    const std::string_view name = whole.substr(lineStarts_[i]);
     unsigned first = byteKey[static_cast<unsigned char>(name[0])];
     if (first == 0) first = KeyCursor(codePage, byteKey, name).Next();
     const std::size_t slot = next[first]++;
-    sortedByName_[slot] = lineStarts_[line];
+    sortedByName_[slot] = lineStarts_[i];
     keys[slot] = ChunkAt(codePage, byteKey, name, 1);
   }
   hasEquals = std::vector<std::uint64_t>();
@@ -503,13 +521,12 @@ void EntryList::Build() {
     const std::size_t count = buckets[b + 1] - buckets[b];
     if (count > 1) sorter.Sort(sortedByName_.data() + buckets[b], keys.data() + buckets[b], count, 1);
   }
-  keys = std::vector<std::uint64_t>();
+  keys = platform::LargeArray<std::uint64_t>();
 
   blockMin_.resize((indexed + kBlock - 1) / kBlock);
   for (std::size_t block = 0; block < blockMin_.size(); ++block) {
-    const auto first = sortedByName_.begin() + static_cast<std::ptrdiff_t>(block * kBlock);
-    const auto last = sortedByName_.begin() +
-                      static_cast<std::ptrdiff_t>(std::min(indexed, (block + 1) * kBlock));
+    const std::uint32_t* first = sortedByName_.begin() + block * kBlock;
+    const std::uint32_t* last = sortedByName_.begin() + std::min(indexed, (block + 1) * kBlock);
     blockMin_[block] = *std::min_element(first, last);
   }
 }
@@ -522,10 +539,10 @@ std::size_t EntryList::Count() const {
 std::size_t EntryList::LineEnd(std::size_t index) const {
   const std::size_t start = lineStarts_[index];
   std::size_t end = lineStarts_[index + 1];
-  if (end > start && text_[end - 1] == '\n') {
+  if (end > start && text_.data()[end - 1] == '\n') {
     --end;
-    if (end > start && text_[end - 1] == '\r') --end;
-  } else if (end > start && text_[end - 1] == '\r') {
+    if (end > start && text_.data()[end - 1] == '\r') --end;
+  } else if (end > start && text_.data()[end - 1] == '\r') {
     --end;
   }
   return end;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/large_buffer.h"
 
 namespace dartlaunch {
 
@@ -30,9 +31,9 @@ class EntryList {
 
   // An empty list.
   EntryList() = default;
-  // Takes `text` as the file's content. Throws std::length_error when it is
-  // 4 GiB or larger.
-  explicit EntryList(std::string text, const CodePage& codePage = CodePage::Active());
+  // A copy of `text` as the file's content. Throws std::length_error when it
+  // is 4 GiB or larger.
+  explicit EntryList(std::string_view text, const CodePage& codePage = CodePage::Active());
   // Loads the file at `path`. Throws std::system_error naming the path when the
   // file does not exist, cannot be opened or read, or is 4 GiB or larger.
   static EntryList Load(const std::string& path, const CodePage& codePage = CodePage::Active());
@@ -49,18 +50,20 @@ class EntryList {
 
  private:
   // Private layout is the implementation's; see entry_list.cpp.
+  EntryList(platform::LargeBuffer text, const CodePage& codePage);
   void Build();
   std::size_t LineEnd(std::size_t index) const;
   std::string_view KeyText(std::uint32_t start) const;
   std::size_t FirstLine(std::size_t from, std::size_t to) const;
 
-  std::string text_;
+  // The file's content; text_.data()[text_.size()] is a NUL.
+  platform::LargeBuffer text_;
   const CodePage* codePage_ = nullptr;
   // Offset of each line's first byte, then the offset where the text ends.
-  std::vector<std::uint32_t> lineStarts_;
+  platform::LargeArray<std::uint32_t> lineStarts_;
   // The start offsets of the lines that hold '=', ordered by folded name,
   // equal names in file order.
-  std::vector<std::uint32_t> sortedByName_;
+  platform::LargeArray<std::uint32_t> sortedByName_;
   // The smallest offset in each block of 64 entries of sortedByName_.
   std::vector<std::uint32_t> blockMin_;
   // Per byte: the key byte of a byte that is a character of its own whose

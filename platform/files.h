@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/large_buffer.h"
+
 namespace dartlaunch::platform {
 
 // True when a regular file (or a link to one) exists at `path`.
@@ -16,6 +18,11 @@ bool FileExists(const std::string& path);
 // buffer. std::nullopt when no file exists there. Throws std::system_error
 // (with the path in its message) when the file exists but cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// As ReadWholeFile, into a LargeBuffer (huge pages where the system has them)
+// for files of many megabytes. size() is the content's length; the byte after
+// the content, data()[size()], is a NUL.
+std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path);
 
 // Replaces the content of the file at `path` by `content` so that any crash
 // leaves either the old or the new content: a temporary file in the same

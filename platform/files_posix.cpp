@@ -150,6 +150,39 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return content;
 }
 
+std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    ThrowErrno(errno, path);
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) ThrowErrno(errno, path);
+  const bool regular = S_ISREG(info.st_mode);
+  // One byte more than the size, so that a single read tells that the end was
+  // reached, and one for the NUL after the content.
+  LargeBuffer content(static_cast<std::size_t>(regular ? info.st_size : 0) + 2);
+  std::size_t filled = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), content.data() + filled, content.size() - 1 - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, path);
+    }
+    filled += static_cast<std::size_t>(got);
+    if (got == 0 || (regular && filled < content.size() - 1)) break;
+    // The file grew since fstat, or its size is not known in advance.
+    if (filled == content.size() - 1) {
+      LargeBuffer larger(content.size() * 2);
+      std::memcpy(larger.data(), content.data(), filled);
+      content = std::move(larger);
+    }
+  }
+  content.data()[filled] = '\0';
+  content.SetSize(filled);
+  return content;
+}
+
 void ReplaceFileContent(const std::string& path, std::string_view content) {
   const std::string target = FollowLinks(path);
   const std::string directory = DirectoryOf(target);
