@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace dartlaunch {
 namespace {
 
@@ -12,6 +14,9 @@ struct StartupCaptionCase {
   const char* settingsName;  // first command-line argument, "" without one
   const char* expected;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const StartupCaptionCase& c, std::ostream* os) { *os << "expects [" << c.expected << "]"; }
+
 
 class StartupCaptionTable : public ::testing::TestWithParam<StartupCaptionCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace dartlaunch {
@@ -12,6 +14,11 @@ struct ExpandCase {
   const char* value;
   const char* expected;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ExpandCase& c, std::ostream* os) {
+  *os << "[" << c.commandTemplate << "] with [" << c.value << "]";
+}
+
 
 class ExpandMacroTable : public ::testing::TestWithParam<ExpandCase> {};
 

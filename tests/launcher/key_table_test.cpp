@@ -37,6 +37,9 @@ struct KeyDownCase {
   KeyCommand command;
   bool consumed;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const KeyDownCase& c, std::ostream* os) { *os << c.what; }
+
 
 class KeyDownTable : public ::testing::TestWithParam<KeyDownCase> {};
 
@@ -78,6 +81,9 @@ struct KeyPressCase {
   bool ctrlDown;
   KeyPressOutcome expected;
 };
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const KeyPressCase& c, std::ostream* os) { *os << c.what; }
+
 
 class KeyPressTable : public ::testing::TestWithParam<KeyPressCase> {};
 
