@@ -264,10 +264,10 @@ table() {
             kp = med(k SUBSEP "key")
             rel = ratio(med(k SUBSEP "paint"), dp) " / " ratio(med(k SUBSEP "mem"), dm) " / " ratio(kp, dk)
           }
-          printf "| %s | %s | %s | %s | %s | %s | %s | %s | %d/%d |\n", W[wi], S[si], P[pi],
+          printf "| %s | %s | %s | %s | %s | %s | %s | %s | %d/%d%s |\n", W[wi], S[si], P[pi],
             cell(k SUBSEP "paint", 1, "%.1f"), cell(k SUBSEP "map", 1, "%.1f"),
             cell(k SUBSEP "mem", 1024, "%.0f"), cell(k SUBSEP "key", 1, "%.1f"), rel,
-            fails[k] + 0, runs[k]
+            fails[k] + 0, runs[k], late[k] ? sprintf(" (%d late)", late[k]) : ""
         }
       }
     }' "$work/results.tsv"
@@ -304,7 +304,8 @@ done
 {
   echo "Start-up benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo '?'),"
   echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), Xvfb 1280x800x24; $runs runs after $warmups warm-ups, medians (min–max)."
-  echo "\"on screen\" runs from exec to the first drawing into the first top-level window; the keystroke (\"$key\") from the XTest key press to the last redraw."
+  echo "\"on screen\" runs from exec to the first drawing into the first top-level window; the keystroke (\"$key\") from the XTest key press to the last redraw;"
+  echo "\"late\": runs in which the window was mapped before the probe had adopted it, so that drawing before the adoption went unseen (see bench/startup/README.md)."
   echo
   table
 } | tee ${out:+"$out"}

@@ -14,6 +14,8 @@
 //     ancestor mapped): on each MapNotify from then on the probe asks GetWindowAttributes without
 //     waiting, and the first answer that says viewable dates the map to the last MapNotify the
 //     server had sent before it (events carry the number of the probe's last request processed).
+//     Each adoption asks the same, so that a window mapped and reparented before the probe's
+//     selection took effect (it then sends no MapNotify the probe sees) is still found.
 //   * expose: the first Expose on the target.
 //   * paint: the first DamageNotify on the target after it became viewable (drawing into an
 //     unviewable window is clipped away and causes none).
@@ -31,8 +33,9 @@
 //     moments.
 //   * peak memory: VmHWM of the child read after settling (hwm_start_kb) and at the end
 //     (hwm_kb), and ru_maxrss from wait4 once the probe has ended the child by its PID.
-// A program that maps its window straight after creating it can have it mapped before the
-// probe's set-up requests for it are processed (the line then says late_adopt=1). The server's
+// A program that maps its window straight after creating it (or a loaded machine that keeps the
+// probe waiting) can have it mapped before the probe's set-up requests for it are processed (the
+// line then says late_adopt=1). The server's
 // background fill is then not seen either (the damage object did not exist yet), but drawing the
 // program did before the set-up is missed too, so paint is the next drawing: dmenu, for one,
 // draws again on Expose. expose is then "-", as the selection came too late.
@@ -142,8 +145,8 @@ class Probe {
   void adopt(xcb_window_t w);
   void handle(xcb_generic_event_t* ev, double t);
   void trace(const xcb_generic_event_t* ev, uint8_t type, double t) const;
-  void ask_viewable();
-  void poll_viewable();
+  void ask_map_state(xcb_window_t w);
+  void poll_map_state();
   // Reads and handles events until done() or the deadline; returns false at the deadline or when
   // the child has exited.
   template <typename Done>
@@ -173,8 +176,12 @@ class Probe {
   std::unordered_map<xcb_window_t, Candidate> candidates_;
   xcb_window_t target_ = 0;
   bool late_adopt_ = false;
-  std::vector<unsigned int> viewable_asks_;        // GetWindowAttributes requests in flight
-  std::vector<std::pair<uint16_t, double>> maps_;  // MapNotify after the target's: sequence, time
+  struct MapAsk {
+    unsigned int seq;
+    xcb_window_t window;
+  };
+  std::vector<MapAsk> map_asks_;                   // GetWindowAttributes requests in flight
+  std::vector<std::pair<uint16_t, double>> maps_;  // every MapNotify: sequence, time
   double t_map_ = -1, t_expose_ = -1, t_paint_ = -1, t_last_damage_ = -1, t_settle_ = -1;
   int damage_events_ = 0;
 
@@ -242,8 +249,10 @@ void Probe::adopt(xcb_window_t w) {
       xcb_change_window_attributes(c_, w, XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values).sequence;
   cand.damage = xcb_generate_id(c_);
   xcb_damage_create(c_, cand.damage, w, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
-  xcb_flush(c_);
   candidates_.emplace(w, cand);
+  // A program can create, map and (through the window manager) reparent a window before these
+  // requests are processed; the answer tells.
+  ask_map_state(w);
 }
 
 // One line per event on standard error, for reading where the time goes.
@@ -286,29 +295,36 @@ void Probe::trace(const xcb_generic_event_t* ev, uint8_t type, double t) const {
                ev->sequence, window, window && window == target_ ? "  (target)" : "");
 }
 
-// Asks, without waiting, whether the target is viewable now; the answer is taken up by
-// poll_viewable() so that events keep being read (and timed) while it is on its way.
-void Probe::ask_viewable() {
-  viewable_asks_.push_back(xcb_get_window_attributes(c_, target_).sequence);
+// Asks, without waiting, for a window's map state; poll_map_state() takes the answers up, so that
+// events keep being read (and timed) while they are on their way.
+void Probe::ask_map_state(xcb_window_t w) {
+  map_asks_.push_back({xcb_get_window_attributes(c_, w).sequence, w});
   xcb_flush(c_);
 }
 
 // The server answers in request order, after every event it generated before it processed the
-// request, so the map that made the target viewable is the last MapNotify numbered before the
-// first request that found it viewable.
-void Probe::poll_viewable() {
-  while (!viewable_asks_.empty()) {
+// request, so a map that an answer finds is dated by the last MapNotify numbered before the
+// request (the map of the window itself or of the frame that made it viewable).
+void Probe::poll_map_state() {
+  while (!map_asks_.empty()) {
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
-    const unsigned int seq = viewable_asks_.front();
-    if (!xcb_poll_for_reply(c_, seq, &reply, &error)) return;
-    viewable_asks_.erase(viewable_asks_.begin());
+    const MapAsk ask = map_asks_.front();
+    if (!xcb_poll_for_reply(c_, ask.seq, &reply, &error)) return;
+    map_asks_.erase(map_asks_.begin());
     auto attr = owned(static_cast<xcb_get_window_attributes_reply_t*>(reply));
     std::free(error);
-    if (t_map_ >= 0 || !attr || attr->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-    for (const auto& [map_seq, t] : maps_) {
-      if (!seq_at_or_after(map_seq, seq)) t_map_ = t;
+    if (!attr || attr->map_state == XCB_MAP_STATE_UNMAPPED) continue;
+    if (!target_) {
+      // Mapped before its adoption took effect: no MapNotify of its own came, or will.
+      target_ = ask.window;
+      late_adopt_ = true;
     }
+    if (ask.window != target_ || t_map_ >= 0 || attr->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    for (const auto& [map_seq, t] : maps_) {
+      if (!seq_at_or_after(map_seq, ask.seq)) t_map_ = t;
+    }
+    if (t_map_ < 0) t_map_ = now_ms();
   }
 }
 
@@ -339,6 +355,7 @@ void Probe::handle(xcb_generic_event_t* ev, double t) {
     }
     case XCB_MAP_NOTIFY: {
       auto* e = reinterpret_cast<xcb_map_notify_event_t*>(ev);
+      maps_.emplace_back(e->sequence, t);
       if (!target_) {
         auto it = candidates_.find(e->window);
         if (it == candidates_.end()) break;
@@ -349,8 +366,7 @@ void Probe::handle(xcb_generic_event_t* ev, double t) {
       if (e->window == target_ && e->event == root_) {
         t_map_ = t;  // a child of the root is viewable once mapped
       } else {
-        maps_.emplace_back(e->sequence, t);
-        ask_viewable();
+        ask_map_state(target_);
       }
       break;
     }
@@ -380,7 +396,7 @@ bool Probe::pump(double deadline, Done done) {
       handle(ev, now_ms());
       std::free(ev);
     }
-    poll_viewable();
+    poll_map_state();
   }
   return true;
 }
