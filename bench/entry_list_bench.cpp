@@ -9,21 +9,22 @@
 // BM_ReadWholeFileOnly reads the same files without splitting or indexing:
 // the part of a load's time that the file system and the machine set.
 //
-// Memory of a load, two ways, both relative to the file's size:
-//  - heap_peak/file: the largest number of bytes allocated through operator
-//    new at any moment during one Load, less what was allocated before it
-//    (this binary counts every allocation), i.e. the file buffer, the line
-//    table, the index and every temporary of the index build;
-//  - rss_peak/file: the peak resident memory that one Load adds in a fresh
-//    process (this binary started again with --peak-load=FILE), from the
-//    kernel's VmHWM less VmRSS before the load, so nothing is hidden by
-//    memory that the allocator kept from earlier loads.
+// BM_Load times EntryList::Load, which splits the lines; BM_PrepareLookups
+// the index build that follows it (PrepareLookups, or the first lookup);
+// BM_LoadAndPrepare both together, the whole work before a first lookup.
+//
+// Memory: rss_peak/file is the peak resident memory that one Load followed by
+// PrepareLookups adds in a fresh process (this binary started again with
+// --peak-load=FILE), from the kernel's VmHWM less VmRSS before the load,
+// relative to the file's size. It counts the file buffer, the line table, the
+// index and every temporary of its build, whether on the heap or mapped
+// directly (large buffers are), and nothing that the allocator kept from
+// earlier loads.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +32,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -39,49 +39,6 @@
 
 #include "launcher/entry_list.h"
 #include "platform/files.h"
-
-// ---------------------------------------------------------------------------
-// Counting allocations: each block carries its size in front of it.
-
-namespace {
-
-std::atomic<std::size_t> liveBytes{0};
-std::atomic<std::size_t> peakBytes{0};
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void* CountedAlloc(std::size_t size) {
-  void* block = std::malloc(size + kHeader);
-  if (!block) return nullptr;
-  *static_cast<std::size_t*>(block) = size;
-  const std::size_t live = liveBytes.fetch_add(size) + size;
-  std::size_t peak = peakBytes.load();
-  while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
-  }
-  return static_cast<char*>(block) + kHeader;
-}
-
-void CountedFree(void* p) {
-  if (!p) return;
-  void* block = static_cast<char*>(p) - kHeader;
-  liveBytes.fetch_sub(*static_cast<std::size_t*>(block));
-  std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = CountedAlloc(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
 
 namespace {
 
@@ -229,7 +186,8 @@ long StatusKb(const char* field) {
   return -1;
 }
 
-// In the fresh process: load once and print the peak resident bytes the load added.
+// In the fresh process: load once, build the index, and print the peak
+// resident bytes that added.
 // The code page is made and its tables built first: they belong to the
 // process, not to the list.
 int PeakLoadMain(const std::string& path, bool japanese) {
@@ -239,6 +197,7 @@ int PeakLoadMain(const std::string& path, bool japanese) {
   std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to VmRSS
   const long before = StatusKb("VmRSS:");
   const EntryList list = EntryList::Load(path, codePage);
+  list.PrepareLookups();
   benchmark::DoNotOptimize(list.Count());
   const long peak = StatusKb("VmHWM:");
   std::printf("%ld\n", (peak - before) * 1024);
@@ -265,27 +224,20 @@ double RssPeakBytes(const std::string& path, bool japanese) {
   return std::atof(buffer);
 }
 
-double HeapPeakBytes(const std::string& path, const CodePage& codePage) {
-  std::size_t length = 0;
-  benchmark::DoNotOptimize(codePage.FoldedChar("\x82\xA0", 0, &length));
-  const std::size_t before = liveBytes.load();
-  peakBytes.store(before);
-  {
-    const EntryList list = EntryList::Load(path, codePage);
-    benchmark::DoNotOptimize(list.Count());
-  }
-  return static_cast<double>(peakBytes.load() - before);
-}
-
 // ---------------------------------------------------------------------------
 // Benchmarks
 
-void LoadBenchmark(benchmark::State& state, bool japanese) {
+enum class Work { kLoad, kPrepare, kLoadAndPrepare };
+
+void LoadBenchmark(benchmark::State& state, bool japanese, Work work) {
   const std::size_t lines = static_cast<std::size_t>(state.range(0));
   const GeneratedList& list = ListOf(lines, japanese);
   const CodePage& codePage = japanese ? Cp932() : Utf8();
   for (auto _ : state) {
+    if (work == Work::kPrepare) state.PauseTiming();
     auto loaded = std::make_unique<EntryList>(EntryList::Load(list.path, codePage));
+    if (work == Work::kPrepare) state.ResumeTiming();
+    if (work != Work::kLoad) loaded->PrepareLookups();
     benchmark::DoNotOptimize(loaded->Count());
     state.PauseTiming();  // releasing the list is not part of loading it
     loaded.reset();
@@ -293,18 +245,17 @@ void LoadBenchmark(benchmark::State& state, bool japanese) {
   }
   const double bytes = static_cast<double>(list.bytes);
   state.counters["file_MB"] = bytes / 1e6;
-  state.counters["heap_peak/file"] = HeapPeakBytes(list.path, codePage) / bytes;
-  state.counters["rss_peak/file"] = RssPeakBytes(list.path, japanese) / bytes;
+  if (work != Work::kPrepare) state.counters["rss_peak/file"] = RssPeakBytes(list.path, japanese) / bytes;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * list.bytes));
 }
 
 // The part of a load that is the file system's and the machine's: the same
-// file read by platform::ReadWholeFile alone, the buffer then released.
+// file read by platform::ReadWholeFileToBuffer alone, the buffer then released.
 void BM_ReadWholeFileOnly(benchmark::State& state) {
   const GeneratedList& list = ListOf(static_cast<std::size_t>(state.range(0)), false);
   for (auto _ : state) {
-    auto content = std::make_unique<std::optional<std::string>>(
-        dartlaunch::platform::ReadWholeFile(list.path));
+    auto content = std::make_unique<std::optional<dartlaunch::platform::LargeBuffer>>(
+        dartlaunch::platform::ReadWholeFileToBuffer(list.path));
     benchmark::DoNotOptimize(content->value().size());
     state.PauseTiming();
     content.reset();
@@ -313,8 +264,14 @@ void BM_ReadWholeFileOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * list.bytes));
 }
 
-void BM_Load(benchmark::State& state) { LoadBenchmark(state, false); }
-void BM_LoadCp932(benchmark::State& state) { LoadBenchmark(state, true); }
+void BM_Load(benchmark::State& state) { LoadBenchmark(state, false, Work::kLoad); }
+void BM_LoadCp932(benchmark::State& state) { LoadBenchmark(state, true, Work::kLoad); }
+void BM_PrepareLookups(benchmark::State& state) { LoadBenchmark(state, false, Work::kPrepare); }
+void BM_PrepareLookupsCp932(benchmark::State& state) { LoadBenchmark(state, true, Work::kPrepare); }
+void BM_LoadAndPrepare(benchmark::State& state) { LoadBenchmark(state, false, Work::kLoadAndPrepare); }
+void BM_LoadAndPrepareCp932(benchmark::State& state) {
+  LoadBenchmark(state, true, Work::kLoadAndPrepare);
+}
 
 // Runs `query` over a ring of 1024 prepared arguments; `expectHit` tells
 // whether each must find something.
@@ -424,6 +381,10 @@ void Sizes(benchmark::internal::Benchmark* b) { b->Arg(100)->Arg(100000)->Arg(10
 BENCHMARK(BM_ReadWholeFileOnly)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCp932)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareLookups)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareLookupsCp932)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndPrepare)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndPrepareCp932)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValueOfHit)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ValueOfMiss)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindPrefix1Char)->Apply(Sizes)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,9 @@
 // The entry list: line splitting over one buffer, and the name index.
 //
+// Loading splits the text into lines and nothing more; the index is built
+// under a std::once_flag by the first lookup or PrepareLookups. It lives on the
+// heap, beside the text, so that moving the list moves neither.
+//
 // Index. Every name is given a key: its characters mapped to upper case by
 // CodePage::FoldedChar, each folded value written in the bit pattern of UTF-8
 // (one to four bytes below 0x200000, six above). That pattern is prefix-free
@@ -8,10 +12,10 @@
 //  - a name starts with a prefix ignoring case exactly when its key starts
 //    with the prefix's key,
 // which makes the names starting with a prefix one run of the lines ordered by
-// key. sortedByName_ holds the start offsets of the lines that have '=', in
+// key. Index::sortedByName holds the start offsets of the lines that have '=', in
 // that order, equal keys in file order (offsets grow with line numbers). A
 // lookup is a binary search for the run; the answer is the smallest offset in
-// it, found through blockMin_, turned into a line number.
+// it, found through Index::blockMin, turned into a line number.
 //
 // Building the index is a most-significant-digit radix sort: the lines are
 // distributed by their first key byte as the text is split, then each bucket
@@ -31,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -421,6 +426,20 @@ platform::LargeBuffer CopyText(std::string_view text) {
 
 }  // namespace
 
+struct EntryList::Index {
+  std::once_flag built;
+  // The start offsets of the lines that hold '=', ordered by folded name,
+  // equal names in file order.
+  platform::LargeArray<std::uint32_t> sortedByName;
+  // The smallest offset in each block of 64 entries of sortedByName.
+  std::vector<std::uint32_t> blockMin;
+};
+
+EntryList::EntryList() = default;
+EntryList::~EntryList() = default;
+EntryList::EntryList(EntryList&&) noexcept = default;
+EntryList& EntryList::operator=(EntryList&&) noexcept = default;
+
 EntryList::EntryList(std::string_view text, const CodePage& codePage)
     : EntryList(CopyText(text), codePage) {}
 
@@ -440,7 +459,8 @@ EntryList::EntryList(platform::LargeBuffer text, const CodePage& codePage)
     const char32_t folded = codePage.FoldedChar(std::string_view(&c, 1), 0, &length);
     if (length == 1 && folded > 0 && folded < 0x80) byteKey_[b] = static_cast<unsigned char>(folded);
   }
-  Build();
+  Split();
+  index_ = std::make_unique<Index>();
 }
 
 EntryList EntryList::Load(const std::string& path, const CodePage& codePage) {
@@ -457,60 +477,77 @@ EntryList EntryList::Load(const std::string& path, const CodePage& codePage) {
   return EntryList(std::move(*content), codePage);
 }
 
-void EntryList::Build() {
-  const CodePage& codePage = *codePage_;
-  const unsigned char* byteKey = byteKey_.data();
+// Splits the text into lines: lineStarts_.
+void EntryList::Split() {
   const char* const text = text_.data();
   // A NUL ends the text; text_[size()] is a NUL too, so text[end] is readable.
   const void* nul = std::memchr(text, '\0', text_.size());
   const std::size_t end =
       nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : text_.size();
-  const std::string_view whole(text, end);
   const std::size_t lines = CountLines(text, end);
   lineStarts_ = platform::LargeArray<std::uint32_t>(lines + 1);
-  std::size_t line = 0;
-
-  // Split into lines, and count the lines with '=' by the first byte of their
-  // key; remember which lines those are.
-  std::size_t buckets[257] = {};
-  std::vector<std::uint64_t> hasEquals((lines + 63) / 64, 0);
+  std::uint32_t* starts = lineStarts_.data();
   const char* const stop = text + end;
   const char* p = text;
   while (p < stop) {
-    const char* const lineStart = p;
-    lineStarts_[line] = static_cast<std::uint32_t>(p - text);
-    while (!kNameStops.stops[static_cast<unsigned char>(*p)]) ++p;  // text[end] is a NUL
-    if (p < stop && *p == '=') {
-      unsigned first = 0;
-      if (p != lineStart) {
-        first = byteKey[static_cast<unsigned char>(*lineStart)];
-        if (first == 0) first = KeyCursor(codePage, byteKey, whole.substr(lineStart - text)).Next();
-      }
-      ++buckets[first + 1];
-      hasEquals[line / 64] |= std::uint64_t{1} << (line % 64);
-      p = FindLineBreak(p + 1, stop);
-    }
+    *starts++ = static_cast<std::uint32_t>(p - text);
+    p = FindLineBreak(p, stop);
     if (p < stop) p += (*p == '\r' && p + 1 < stop && p[1] == '\n') ? 2 : 1;
-    ++line;
   }
-  lineStarts_[lines] = static_cast<std::uint32_t>(end);
+  *starts = static_cast<std::uint32_t>(end);
+}
+
+const EntryList::Index& EntryList::Lookups() const {
+  std::call_once(index_->built, [this] { BuildIndex(*index_); });
+  return *index_;
+}
+
+void EntryList::PrepareLookups() const {
+  if (index_) Lookups();
+}
+
+void EntryList::BuildIndex(Index& index) const {
+  const CodePage& codePage = *codePage_;
+  const unsigned char* byteKey = byteKey_.data();
+  const char* const text = text_.data();
+  const std::size_t lines = Count();
+  const std::size_t end = lineStarts_[lines];
+  const std::string_view whole(text, end);
+
+  // Count the lines with '=' by the first byte of their key; remember which
+  // lines those are.
+  std::size_t buckets[257] = {};
+  std::vector<std::uint64_t> hasEquals((lines + 63) / 64, 0);
+  for (std::size_t line = 0; line < lines; ++line) {
+    const char* const lineStart = text + lineStarts_[line];
+    const char* p = lineStart;
+    while (!kNameStops.stops[static_cast<unsigned char>(*p)]) ++p;  // text[end] is a NUL
+    if (*p != '=') continue;
+    unsigned first = 0;
+    if (p != lineStart) {
+      first = byteKey[static_cast<unsigned char>(*lineStart)];
+      if (first == 0) first = KeyCursor(codePage, byteKey, whole.substr(lineStarts_[line])).Next();
+    }
+    ++buckets[first + 1];
+    hasEquals[line / 64] |= std::uint64_t{1} << (line % 64);
+  }
   for (std::size_t b = 1; b <= 256; ++b) buckets[b] += buckets[b - 1];
   const std::size_t indexed = buckets[256];
   if (indexed == 0) return;
 
   // Distribute those lines in file order, with the next eight key bytes of
   // each cached beside it.
-  sortedByName_ = platform::LargeArray<std::uint32_t>(indexed);
+  platform::LargeArray<std::uint32_t> sorted(indexed);
   platform::LargeArray<std::uint64_t> keys(indexed);
   std::size_t next[256];
   std::copy(buckets, buckets + 256, next);
-  for (std::size_t i = 0; i < lines; ++i) {
-    if (!(hasEquals[i / 64] >> (i % 64) & 1)) continue;
-    const std::string_view name = whole.substr(lineStarts_[i]);
+  for (std::size_t line = 0; line < lines; ++line) {
+    if (!(hasEquals[line / 64] >> (line % 64) & 1)) continue;
+    const std::string_view name = whole.substr(lineStarts_[line]);
     unsigned first = byteKey[static_cast<unsigned char>(name[0])];
     if (first == 0) first = KeyCursor(codePage, byteKey, name).Next();
     const std::size_t slot = next[first]++;
-    sortedByName_[slot] = lineStarts_[i];
+    sorted[slot] = lineStarts_[line];
     keys[slot] = ChunkAt(codePage, byteKey, name, 1);
   }
   hasEquals = std::vector<std::uint64_t>();
@@ -519,16 +556,18 @@ void EntryList::Build() {
   IndexSorter sorter(whole, codePage, byteKey);
   for (std::size_t b = 1; b < 256; ++b) {
     const std::size_t count = buckets[b + 1] - buckets[b];
-    if (count > 1) sorter.Sort(sortedByName_.data() + buckets[b], keys.data() + buckets[b], count, 1);
+    if (count > 1) sorter.Sort(sorted.data() + buckets[b], keys.data() + buckets[b], count, 1);
   }
   keys = platform::LargeArray<std::uint64_t>();
 
-  blockMin_.resize((indexed + kBlock - 1) / kBlock);
-  for (std::size_t block = 0; block < blockMin_.size(); ++block) {
-    const std::uint32_t* first = sortedByName_.begin() + block * kBlock;
-    const std::uint32_t* last = sortedByName_.begin() + std::min(indexed, (block + 1) * kBlock);
-    blockMin_[block] = *std::min_element(first, last);
+  std::vector<std::uint32_t> blockMin((indexed + kBlock - 1) / kBlock);
+  for (std::size_t block = 0; block < blockMin.size(); ++block) {
+    const std::uint32_t* first = sorted.begin() + block * kBlock;
+    const std::uint32_t* last = sorted.begin() + std::min(indexed, (block + 1) * kBlock);
+    blockMin[block] = *std::min_element(first, last);
   }
+  index.sortedByName = std::move(sorted);
+  index.blockMin = std::move(blockMin);
 }
 
 std::size_t EntryList::Count() const {
@@ -560,29 +599,32 @@ std::string_view EntryList::KeyText(std::uint32_t start) const {
   return std::string_view(text_.data() + start, lineStarts_.back() - start);
 }
 
-// The smallest offset among sortedByName_[from, to), as a line number.
-std::size_t EntryList::FirstLine(std::size_t from, std::size_t to) const {
+// The smallest offset among index.sortedByName[from, to), as a line number.
+std::size_t EntryList::FirstLine(const Index& index, std::size_t from, std::size_t to) const {
+  const platform::LargeArray<std::uint32_t>& sorted = index.sortedByName;
   std::uint32_t lowest = std::numeric_limits<std::uint32_t>::max();
-  while (from < to && (from & (kBlock - 1)) != 0) lowest = std::min(lowest, sortedByName_[from++]);
+  while (from < to && (from & (kBlock - 1)) != 0) lowest = std::min(lowest, sorted[from++]);
   while (to - from >= kBlock) {
-    lowest = std::min(lowest, blockMin_[from >> kBlockShift]);
+    lowest = std::min(lowest, index.blockMin[from >> kBlockShift]);
     from += kBlock;
   }
-  while (from < to) lowest = std::min(lowest, sortedByName_[from++]);
+  while (from < to) lowest = std::min(lowest, sorted[from++]);
   return static_cast<std::size_t>(
       std::lower_bound(lineStarts_.begin(), lineStarts_.end(), lowest) - lineStarts_.begin());
 }
 
 std::string_view EntryList::ValueOf(std::string_view name) const {
-  if (sortedByName_.empty()) return {};
+  if (!index_) return {};
+  const platform::LargeArray<std::uint32_t>& sorted = Lookups().sortedByName;
+  if (sorted.empty()) return {};
   const CodePage& codePage = *codePage_;
   const unsigned char* byteKey = byteKey_.data();
   const std::string key = KeyOf(codePage, byteKey, name);
   const auto found = std::partition_point(
-      sortedByName_.begin(), sortedByName_.end(), [&](std::uint32_t start) {
+      sorted.begin(), sorted.end(), [&](std::uint32_t start) {
         return CompareToKey(codePage, byteKey, KeyText(start), key) == Order::kLess;
       });
-  if (found == sortedByName_.end() ||
+  if (found == sorted.end() ||
       CompareToKey(codePage, byteKey, KeyText(*found), key) != Order::kEqual) {
     return {};
   }
@@ -594,22 +636,25 @@ std::string_view EntryList::ValueOf(std::string_view name) const {
 
 std::size_t EntryList::FindPrefix(std::string_view prefix) const {
   if (prefix.empty()) return Count() > 0 ? 0 : npos;
-  if (sortedByName_.empty()) return npos;
+  if (!index_) return npos;
+  const Index& index = Lookups();
+  const platform::LargeArray<std::uint32_t>& sorted = index.sortedByName;
+  if (sorted.empty()) return npos;
   const CodePage& codePage = *codePage_;
   const unsigned char* byteKey = byteKey_.data();
   const std::string key = KeyOf(codePage, byteKey, prefix);
   const auto order = [&](std::uint32_t start) {
     return CompareToKey(codePage, byteKey, KeyText(start), key);
   };
-  const auto first = std::partition_point(sortedByName_.begin(), sortedByName_.end(),
+  const auto first = std::partition_point(sorted.begin(), sorted.end(),
                                           [&](std::uint32_t start) { return order(start) == Order::kLess; });
-  const auto last = std::partition_point(first, sortedByName_.end(), [&](std::uint32_t start) {
+  const auto last = std::partition_point(first, sorted.end(), [&](std::uint32_t start) {
     const Order o = order(start);
     return o == Order::kStartsWith || o == Order::kEqual;
   });
   if (first == last) return npos;
-  return FirstLine(static_cast<std::size_t>(first - sortedByName_.begin()),
-                   static_cast<std::size_t>(last - sortedByName_.begin()));
+  return FirstLine(index, static_cast<std::size_t>(first - sorted.begin()),
+                   static_cast<std::size_t>(last - sorted.begin()));
 }
 
 }  // namespace dartlaunch

@@ -8,14 +8,19 @@
 // for a line without '='); the value is everything after that '='.
 //
 // Both lookups compare names ignoring case by the one rule of common/text.h,
-// through an index of the lines ordered by their case-folded names that is
-// built while loading, so a lookup costs a few dozen name comparisons.
+// through an index of the lines ordered by their case-folded names, so a
+// lookup costs a few dozen name comparisons. Loading only splits the lines;
+// the index is built by the first lookup, or earlier by PrepareLookups, which
+// a window calls once it has appeared so that the user does not wait for the
+// index before seeing it.
 // The code page given must outlive the list.
+// A list may be read from several threads at once, the first lookups included.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +35,10 @@ class EntryList {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
   // An empty list.
-  EntryList() = default;
+  EntryList();
+  ~EntryList();
+  EntryList(EntryList&&) noexcept;
+  EntryList& operator=(EntryList&&) noexcept;
   // A copy of `text` as the file's content. Throws std::length_error when it
   // is 4 GiB or larger.
   explicit EntryList(std::string_view text, const CodePage& codePage = CodePage::Active());
@@ -48,24 +56,29 @@ class EntryList {
   // case; npos when none does. An empty prefix matches line 0.
   std::size_t FindPrefix(std::string_view prefix) const;
 
+  // Builds the index the lookups use, unless it is built already; the lookups
+  // do it themselves when needed. Throws std::bad_alloc when memory runs out.
+  void PrepareLookups() const;
+
  private:
   // Private layout is the implementation's; see entry_list.cpp.
+  struct Index;
+
   EntryList(platform::LargeBuffer text, const CodePage& codePage);
-  void Build();
+  void Split();
+  const Index& Lookups() const;
+  void BuildIndex(Index& index) const;
   std::size_t LineEnd(std::size_t index) const;
   std::string_view KeyText(std::uint32_t start) const;
-  std::size_t FirstLine(std::size_t from, std::size_t to) const;
+  std::size_t FirstLine(const Index& index, std::size_t from, std::size_t to) const;
 
   // The file's content; text_.data()[text_.size()] is a NUL.
   platform::LargeBuffer text_;
   const CodePage* codePage_ = nullptr;
   // Offset of each line's first byte, then the offset where the text ends.
   platform::LargeArray<std::uint32_t> lineStarts_;
-  // The start offsets of the lines that hold '=', ordered by folded name,
-  // equal names in file order.
-  platform::LargeArray<std::uint32_t> sortedByName_;
-  // The smallest offset in each block of 64 entries of sortedByName_.
-  std::vector<std::uint32_t> blockMin_;
+  // The name index, built once when first needed; null in an empty list.
+  std::unique_ptr<Index> index_;
   // Per byte: the key byte of a byte that is a character of its own whose
   // upper-case form is ASCII; 0 when the byte needs CodePage::FoldedChar
   // (and for '=', which ends a name).

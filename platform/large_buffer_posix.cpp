@@ -22,7 +22,12 @@ LargeBuffer::LargeBuffer(std::size_t capacity) : size_(capacity), capacity_(capa
   if (capacity >= kMapThreshold) {
     // Map one huge page more than needed, then unmap the parts before the
     // first 2 MiB boundary and after the end.
-    const std::size_t length = (capacity + kSmallPage - 1) / kSmallPage * kSmallPage;
+    // The end is rounded up to a whole huge page when that costs at most an
+    // eighth more: the last part is then one huge page rather than hundreds of
+    // small ones, each a fault.
+    std::size_t length = (capacity + kSmallPage - 1) / kSmallPage * kSmallPage;
+    const std::size_t wholeHuge = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+    if (wholeHuge - capacity <= capacity / 8) length = wholeHuge;
     const std::size_t oversized = length + kHugePage;
     void* mapped = ::mmap(nullptr, oversized, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped != MAP_FAILED) {
