@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -143,6 +144,50 @@ TEST(EntryList, ValuesAreViewsIntoOneBuffer) {
   EXPECT_EQ(list.Name(1).data(), a.data() + a.size() + 2);
 }
 
+// The index is built on first use; whatever starts it, the answers are the same.
+TEST(EntryList, IndexBuiltOnFirstUseWhateverStartsIt) {
+  const std::string text = "zeta=1\nMailer=2\nmail=3\nMAIL=4\nalpha=5\n";
+  const auto expectAnswers = [](const EntryList& list, const char* how) {
+    EXPECT_EQ(list.ValueOf("mail"), "3") << how;
+    EXPECT_EQ(list.FindPrefix("MAI"), 1u) << how;
+    EXPECT_EQ(list.FindPrefix("b"), npos) << how;
+    EXPECT_EQ(list.Name(4), "alpha") << how;
+  };
+  {
+    const EntryList list(text, Utf8());
+    list.PrepareLookups();
+    list.PrepareLookups();  // a second call changes nothing
+    expectAnswers(list, "after PrepareLookups");
+  }
+  {
+    EntryList first(text, Utf8());
+    const EntryList moved(std::move(first));
+    expectAnswers(moved, "moved before the first lookup");
+    EntryList assigned;
+    assigned = EntryList(text, Utf8());
+    expectAnswers(assigned, "move-assigned");
+  }
+  {
+    const EntryList list(text, Utf8());
+    std::string_view values[2];
+    std::size_t lines[2] = {};
+    std::thread other([&] {
+      values[1] = list.ValueOf("MAIL");
+      lines[1] = list.FindPrefix("al");
+    });
+    values[0] = list.ValueOf("MAIL");
+    lines[0] = list.FindPrefix("al");
+    other.join();
+    EXPECT_EQ(values[0], "3");
+    EXPECT_EQ(values[1], "3");
+    EXPECT_EQ(lines[0], 4u);
+    EXPECT_EQ(lines[1], 4u);
+  }
+  const EntryList empty;
+  empty.PrepareLookups();
+  EXPECT_EQ(empty.ValueOf(""), "");
+}
+
 // ---------------------------------------------------------------------------
 // Code pages
 
@@ -206,6 +251,24 @@ TEST(EntryListLoad, ReadsTheFileAsItIs) {
   EXPECT_EQ(Names(list), (std::vector<std::string>{"mail", "Mail", ""}));
   EXPECT_EQ(list.ValueOf("MAIL"), "/usr/bin/mail");
   EXPECT_EQ(list.ValueOf(""), "notes.txt");
+}
+
+// Some megabytes: the file is read into mapped memory rather than the heap.
+TEST(EntryListLoad, ReadsALargeFile) {
+  test::TempDir dir;
+  std::string text;
+  const std::size_t lines = 200000;
+  for (std::size_t i = 0; i < lines; ++i) {
+    text += "entry" + std::to_string(i) + "=/usr/share/some/path/" + std::to_string(i);
+    if (i + 1 < lines) text += "\r\n";  // the last line ends with the file
+  }
+  ASSERT_GT(text.size(), std::size_t{4} << 20);
+  const EntryList list = EntryList::Load(dir.Write("large.dat", text), Utf8());
+  ASSERT_EQ(list.Count(), lines);
+  EXPECT_EQ(list.Name(lines - 1), "entry199999");
+  EXPECT_EQ(list.ValueOf("ENTRY199999"), "/usr/share/some/path/199999");
+  EXPECT_EQ(list.ValueOf("entry0"), "/usr/share/some/path/0");
+  EXPECT_EQ(list.FindPrefix("Entry19999"), 19999u);
 }
 
 TEST(EntryListLoad, EmptyFileHasNoLines) {
