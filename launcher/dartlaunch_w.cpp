@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMargins>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -194,6 +195,18 @@ void TdartlaunchW::moveEvent(QMoveEvent* event) {
 void TdartlaunchW::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   FitOuterSize();
+}
+
+void TdartlaunchW::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (lookupsScheduled_) return;
+  lookupsScheduled_ = true;
+  // The name index of a long list takes a noticeable moment to build: do it
+  // once the window is on screen, before the user has typed, rather than
+  // delaying the window or the first keystroke.
+  QTimer::singleShot(0, this, [this] {
+    if (const EntryList* entries = model_->Entries()) entries->PrepareLookups();
+  });
 }
 
 void TdartlaunchW::resizeEvent(QResizeEvent* event) {

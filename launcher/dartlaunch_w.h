@@ -58,6 +58,7 @@ class TdartlaunchW : public QWidget, private LauncherWindow {
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   // LauncherWindow
@@ -97,6 +98,7 @@ class TdartlaunchW : public QWidget, private LauncherWindow {
   int outerWidth_ = 200;
   bool autoDropDown_ = true;
   bool closed_ = false;
+  bool lookupsScheduled_ = false;  // the name index is built once, after the first paint
   int editDepth_ = 0;        // inside EditField: changes are gathered
   bool changedInEdit_ = false;
   bool fillingList_ = false; // the list is being filled or emptied: no change
