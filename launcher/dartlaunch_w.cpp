@@ -201,11 +201,16 @@ void TdartlaunchW::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   if (lookupsScheduled_) return;
   lookupsScheduled_ = true;
-  // The name index of a long list takes a noticeable moment to build: do it
-  // once the window is on screen, before the user has typed, rather than
+  // The name index of a long list, the list view's layout of its rows and the
+  // popup's native window each take a noticeable moment the first time: do
+  // them once the window is on screen, before the user has typed, rather than
   // delaying the window or the first keystroke.
   QTimer::singleShot(0, this, [this] {
+    if (closed_) return;
     if (const EntryList* entries = model_->Entries()) entries->PrepareLookups();
+    QAbstractItemView* view = ComboBox1->view();
+    view->doItemsLayout();
+    view->window()->winId();
   });
 }
 
