@@ -123,33 +123,6 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    ThrowErrno(errno, path);
-  }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) ThrowErrno(errno, path);
-  const bool regular = S_ISREG(info.st_mode);
-  // One byte more than the size, so that a single read tells that the end was reached.
-  std::string content(static_cast<std::size_t>(regular ? info.st_size : 0) + 1, '\0');
-  std::size_t filled = 0;
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), content.data() + filled, content.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, path);
-    }
-    filled += static_cast<std::size_t>(got);
-    if (got == 0 || (regular && filled < content.size())) break;
-    // The file grew since fstat, or its size is not known in advance.
-    if (filled == content.size()) content.resize(content.size() * 2);
-  }
-  content.resize(filled);
-  return content;
-}
-
 std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) {
@@ -181,6 +154,12 @@ std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path) {
   content.data()[filled] = '\0';
   content.SetSize(filled);
   return content;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::optional<LargeBuffer> content = ReadWholeFileToBuffer(path);
+  if (!content) return std::nullopt;
+  return std::string(content->data(), content->size());
 }
 
 void ReplaceFileContent(const std::string& path, std::string_view content) {
