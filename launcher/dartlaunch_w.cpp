@@ -86,6 +86,10 @@ TdartlaunchW::TdartlaunchW(const LauncherServices& services, std::string executa
   model_ = new EntryListModel(this);
   ComboBox1->setModel(model_);
   if (auto* list = qobject_cast<QListView*>(ComboBox1->view())) list->setUniformItemSizes(true);
+  // Scrolling by rows makes the list view copy one position per row each
+  // time it sets its scroll bar's range (on every resize, so on every drop
+  // down); by pixels the range is the content's height.
+  ComboBox1->view()->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   ComboBox1->setCurrentIndex(-1);
   ComboBox1->setGeometry(0, 0, 173, std::max(20, ComboBox1->sizeHint().height()));
   ComboBox1->installEventFilter(this);
