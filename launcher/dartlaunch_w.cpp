@@ -5,8 +5,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMargins>
@@ -205,17 +207,36 @@ void TdartlaunchW::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   if (lookupsScheduled_) return;
   lookupsScheduled_ = true;
-  // The name index of a long list, the list view's layout of its rows and the
-  // popup's native window each take a noticeable moment the first time: do
-  // them once the window is on screen, before the user has typed, rather than
-  // delaying the window or the first keystroke.
+  // The name index of a long list, the list view's layout of its rows, the
+  // popup's native window and its first drawing each take a noticeable moment
+  // the first time: do them once the window is on screen, before the user has
+  // typed, rather than delaying the window or the first keystroke.
   QTimer::singleShot(0, this, [this] {
     if (closed_) return;
     if (const EntryList* entries = model_->Entries()) entries->PrepareLookups();
     QAbstractItemView* view = ComboBox1->view();
     view->doItemsLayout();
     view->window()->winId();
+    PrepareDropDownDrawing();
   });
+}
+
+void TdartlaunchW::PrepareDropDownDrawing() {
+  QAbstractItemView* view = ComboBox1->view();
+  QWidget* popup = view->window();
+  if (popup->isVisible()) return;
+  // The size the list drops down at: its rows, all of one height, plus the
+  // popup's frame and margins around the view.
+  if (popup->layout() != nullptr) popup->layout()->activate();
+  const int rows = std::min(ComboBox1->maxVisibleItems(), model_->rowCount());
+  if (rows <= 0) return;
+  const int height = rows * view->sizeHintForRow(0) + (popup->height() - view->height());
+  popup->resize(ComboBox1->width(), height);
+  // Drawing it once off screen fills the style's caches for the scroll bar
+  // and the glyph cache for the list's font, which the first drop-down would
+  // otherwise fill (a few milliseconds of the first keystroke).
+  QImage canvas(popup->size(), QImage::Format_ARGB32_Premultiplied);
+  popup->render(&canvas);
 }
 
 void TdartlaunchW::resizeEvent(QResizeEvent* event) {

@@ -82,6 +82,9 @@ class TdartlaunchW : public QWidget, private LauncherWindow {
   // Up/Down and paging in the dropped-down view: the row's name goes into the field.
   void NavigateList(QKeyEvent* event);
   void DropDown();
+  // Sizes the hidden drop-down list as it will drop down and draws it once
+  // off screen, so that the first drop-down finds the drawing caches filled.
+  void PrepareDropDownDrawing();
   bool PopupShown() const;
   void OnTextChanged();
   // Client size for the stored outer width and the fixed outer height, with
