@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -232,11 +233,25 @@ void TdartlaunchW::PrepareDropDownDrawing() {
   if (rows <= 0) return;
   const int height = rows * view->sizeHintForRow(0) + (popup->height() - view->height());
   popup->resize(ComboBox1->width(), height);
-  // Drawing it once off screen fills the style's caches for the scroll bar
-  // and the glyph cache for the list's font, which the first drop-down would
-  // otherwise fill (a few milliseconds of the first keystroke).
-  QImage canvas(popup->size(), QImage::Format_ARGB32_Premultiplied);
-  popup->render(&canvas);
+  // Drawing it once, into its own back buffer while it is hidden, fills the
+  // style's caches for the scroll bar and the glyph cache for the list's
+  // font, and has the memory of that buffer allocated and touched: the first
+  // drop-down would otherwise do all that (a few milliseconds of the first
+  // keystroke). The buffer is drawn again in full when the list drops down.
+  QBackingStore* store = popup->backingStore();
+  QPaintDevice* device = nullptr;
+  if (store != nullptr) {
+    store->resize(popup->size());
+    store->beginPaint(QRect(QPoint(0, 0), popup->size()));
+    device = store->paintDevice();
+  }
+  if (device != nullptr) {
+    popup->render(device);
+  } else {
+    QImage canvas(popup->size(), QImage::Format_ARGB32_Premultiplied);
+    popup->render(&canvas);
+  }
+  if (store != nullptr) store->endPaint();
 }
 
 void TdartlaunchW::resizeEvent(QResizeEvent* event) {
