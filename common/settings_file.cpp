@@ -145,9 +145,12 @@ std::optional<std::string> RefusalReason(std::string_view section, std::string_v
 }
 
 // The value as stored: one more pair of double quotes around a value that
-// would otherwise lose its own quotes on reading.
+// would otherwise not read back as written, because it would lose its own
+// quotes or the blanks at its ends (reading trims those first, so a pasted
+// `"/opt/My Apps/ed" "%P" ` with a trailing blank would lose both).
 std::string StoredValue(std::string_view value) {
-  if (HasMatchingQuotes(value)) return "\"" + std::string(value) + "\"";
+  const bool blankAtAnEnd = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+  if (blankAtAnEnd || HasMatchingQuotes(value)) return "\"" + std::string(value) + "\"";
   return std::string(value);
 }
 

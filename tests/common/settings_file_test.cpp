@@ -204,6 +204,9 @@ TEST(SettingsFileWrite, ACommitWithoutWritesTouchesNothing) {
 TEST(SettingsFileWrite, EveryValueReadsBackAsWritten) {
   const char* const values[] = {
       "\"/opt/My Apps/ed\" \"%P\"",
+      "\"/opt/My Apps/ed\" \"%P\" ",  // pasted with a trailing blank
+      " leading and trailing\t",
+      " ",
       "\"%P\"",
       "'a'",
       "\"",
