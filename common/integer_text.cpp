@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/text.h"
+
 namespace dartlaunch {
 namespace {
 
@@ -83,7 +85,7 @@ std::int32_t ParseSettingsInteger(std::string_view text, std::int32_t fallback) 
 std::string IntegerToText(std::int32_t value) { return std::to_string(value); }
 
 std::string NotAnIntegerMessage(std::string_view text) {
-  return "'" + std::string(text) + "' は整数ではありません";
+  return "'" + std::string(text) + SourceText("' は整数ではありません");
 }
 
 }  // namespace dartlaunch

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/integer_text.h"
+#include "common/text.h"
 #include "platform/files.h"
 
 namespace dartlaunch {
@@ -128,19 +129,19 @@ std::optional<std::string> RefusalReason(std::string_view section, std::string_v
   const auto hasLineBreak = [](std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
   };
-  if (hasLineBreak(section)) return "セクション名に改行は使えません";
+  if (hasLineBreak(section)) return SourceText("セクション名に改行は使えません");
   if (section.find(']') != std::string_view::npos) {
-    return "セクション名 [" + std::string(section) + "] に「]」は使えません";
+    return SourceText("セクション名 [") + std::string(section) + SourceText("] に「]」は使えません");
   }
-  if (key.empty()) return "キー名が空です";
-  if (hasLineBreak(key)) return "キー名に改行は使えません";
+  if (key.empty()) return SourceText("キー名が空です");
+  if (hasLineBreak(key)) return SourceText("キー名に改行は使えません");
   if (key.find('=') != std::string_view::npos) {
-    return "キー名 " + std::string(key) + " に「=」は使えません";
+    return SourceText("キー名 ") + std::string(key) + SourceText(" に「=」は使えません");
   }
   if (key.front() == ';' || key.front() == '[') {
-    return "キー名 " + std::string(key) + " は「;」や「[」で始められません";
+    return SourceText("キー名 ") + std::string(key) + SourceText(" は「;」や「[」で始められません");
   }
-  if (hasLineBreak(value)) return "キー " + std::string(key) + " の値に改行は使えません";
+  if (hasLineBreak(value)) return SourceText("キー ") + std::string(key) + SourceText(" の値に改行は使えません");
   return std::nullopt;
 }
 
@@ -155,7 +156,7 @@ std::string StoredValue(std::string_view value) {
 }
 
 std::string WriteErrorText(const std::string& path, const std::string& reason) {
-  std::string text = path + " に書き込めません";
+  std::string text = path + SourceText(" に書き込めません");
   if (!reason.empty()) text += "\n" + reason;
   return text;
 }

@@ -95,4 +95,9 @@ bool SameText(std::string_view a, std::string_view b, const CodePage& codePage) 
   return MatchFoldedAt(a, 0, b, codePage) == a.size();
 }
 
+std::string SourceText(std::string_view utf8, const CodePage& codePage) {
+  if (codePage.IsUtf8()) return std::string(utf8);
+  return codePage.FromUtf8(utf8);
+}
+
 }  // namespace dartlaunch

@@ -15,6 +15,10 @@
 
 namespace dartlaunch {
 
+// The programs' own texts (messages) are written in UTF-8 in the source; this
+// gives such a text in `codePage`, like every other text of the core.
+std::string SourceText(std::string_view utf8, const CodePage& codePage = CodePage::Active());
+
 // The bytes of `text` in reverse order.
 std::string ReverseStr(std::string_view text);
 

@@ -218,3 +218,16 @@ TEST(SameText, EqualIgnoringCaseCharacterByCharacter) {
 
 }  // namespace
 }  // namespace dartlaunch
+
+namespace dartlaunch {
+namespace {
+
+TEST(SourceText, OwnTextsComeInTheCodePage) {
+  // "に書き込めません" as the two code pages write it.
+  EXPECT_EQ(SourceText("\xE3\x81\xAB\xE6\x9B\xB8", Utf8()), "\xE3\x81\xAB\xE6\x9B\xB8");  // に書
+  EXPECT_EQ(SourceText("\xE3\x81\xAB\xE6\x9B\xB8", Cp932()), "\x82\xC9\x8F\x91");         // に書
+  EXPECT_EQ(SourceText("' ok", Cp932()), "' ok");
+}
+
+}  // namespace
+}  // namespace dartlaunch
