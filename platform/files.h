@@ -30,9 +30,10 @@ std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path);
 // the original's permission bits. Through a symbolic link the link's target is
 // replaced. A missing file is created (mode 0666 less the umask). When no
 // temporary file can be made in the directory but the file itself is writable,
-// the file is rewritten in place.
-// Throws std::system_error with the system's reason when nothing could be written;
-// the original is then untouched.
+// the file is rewritten in place: only then can a failure part-way (a full
+// disk) leave a mix of new and old bytes.
+// Throws std::system_error with the system's reason when the content could not
+// be stored; except in that in-place case, the original is then untouched.
 void ReplaceFileContent(const std::string& path, std::string_view content);
 
 }  // namespace dartlaunch::platform
