@@ -10,6 +10,18 @@
 #include "platform/paths.h"
 
 namespace dartlaunch {
+namespace {
+
+// The field's text as an integer; shows the conversion error naming that text
+// and gives nullopt when it is not one.
+std::optional<std::int32_t> IntegerField(EditorView& view, EditField field) {
+  const std::string text = view.Text(field);
+  const std::optional<std::int32_t> value = ParseInteger(text);
+  if (!value) view.ShowError(NotAnIntegerMessage(text));
+  return value;
+}
+
+}  // namespace
 
 SettingsEditor::SettingsEditor(EditorView& view, SettingsStore& store, FileDialogRunner& dialogs)
     : view_(view), store_(store), dialogs_(dialogs) {}
@@ -93,22 +105,14 @@ void SettingsEditor::Button6Click() {
   next.shift_app_path = view_.Text(EditField::Edit4);
   next.Edit_path = view_.Text(EditField::Edit5);
 
-  const std::string widthText = view_.Text(EditField::Edit6);
-  const std::optional<std::int32_t> width = ParseInteger(widthText);
-  if (!width) {
-    view_.ShowError(NotAnIntegerMessage(widthText));
-    return;
-  }
+  const std::optional<std::int32_t> width = IntegerField(view_, EditField::Edit6);
+  if (!width) return;
   next.Width = *width;
 
   next.title_inifile_namestring = view_.Text(EditField::Edit7);
 
-  const std::string downcountText = view_.Text(EditField::Edit8);
-  const std::optional<std::int32_t> downcount = ParseInteger(downcountText);
-  if (!downcount) {
-    view_.ShowError(NotAnIntegerMessage(downcountText));
-    return;
-  }
+  const std::optional<std::int32_t> downcount = IntegerField(view_, EditField::Edit8);
+  if (!downcount) return;
   next.downcount = *downcount;
 
   try {
