@@ -5,9 +5,9 @@ namespace dartlaunch {
 KeyDownOutcome DecideKeyDown(int key, Modifiers modifiers, bool shiftTemplateSet) {
   // Each row that consumes the key clears it, so later rows cannot match.
   if (key == kKeyEnter && modifiers.ExactlyShift() && shiftTemplateSet) {
-    return {KeyCommand::GoShift, true};
+    return {KeyCommand::LaunchShift, true};
   }
-  if (key == kKeyEnter) return {KeyCommand::Go, true};
+  if (key == kKeyEnter) return {KeyCommand::Launch, true};
   if (key == kKeyD && modifiers.ExactlyCtrl()) return {KeyCommand::OpenEntryList, true};
   if (key == kKeyI && modifiers.ExactlyCtrl()) return {KeyCommand::OpenSettings, true};
   if (key == kKeyF12) return {KeyCommand::StartSettingsEditor, false};

@@ -30,8 +30,8 @@ struct Modifiers {
 
 enum class KeyCommand {
   None,
-  GoShift,              // makepathGo with shift_app_path
-  Go,                   // makepathGo with app_path
+  LaunchShift,          // Launch with shift_app_path
+  Launch,               // Launch with app_path
   OpenEntryList,        // the entry list file in the text editor
   OpenSettings,         // the settings file in the text editor
   StartSettingsEditor,  // the settings editor beside the launcher
@@ -43,9 +43,9 @@ struct KeyDownOutcome {
   bool consumed = false;
 };
 
-// CombokeyDown's table, rows checked in order for one key press:
-// 1. Enter, exactly Shift, shift_app_path set: consumed, GoShift.
-// 2. Enter not consumed by row 1, any modifiers: consumed, Go.
+// OnKeyDown's table, rows checked in order for one key press:
+// 1. Enter, exactly Shift, shift_app_path set: consumed, LaunchShift.
+// 2. Enter not consumed by row 1, any modifiers: consumed, Launch.
 // 3. D, exactly Ctrl: consumed, OpenEntryList.
 // 4. I, exactly Ctrl: consumed, OpenSettings.
 // 5. F12, any modifiers: StartSettingsEditor, not consumed.
@@ -58,7 +58,7 @@ struct KeyPressOutcome {
   bool close = false;             // ask the window to close
 };
 
-// CombokeyPress, for a character typed into the list before auto-complete
+// OnCharacter, for a character typed into the list before auto-complete
 // sees it: Esc is consumed, stops the automatic drop-down and closes; any
 // character while Ctrl is down is consumed, so Ctrl combinations never put
 // control characters into the field.

@@ -23,7 +23,7 @@ Launcher::Launcher(const LauncherServices& services, LauncherWindow& window,
 
 Launcher::~Launcher() = default;
 
-void Launcher::FormCreate() {
+void Launcher::Start() {
   const SettingsLocation location =
       ResolveSettingsPath(SettingsUser::Launcher, executablePath_, arguments_);
   settingsPath_ = location.path;
@@ -70,17 +70,17 @@ void Launcher::FormCreate() {
   window_.HookDeactivation();
 }
 
-void Launcher::CombokeyDown(int& key, Modifiers modifiers) {
+void Launcher::OnKeyDown(int& key, Modifiers modifiers) {
   const KeyDownOutcome outcome = DecideKeyDown(key, modifiers, !settings_.shift_app_path.empty());
   if (outcome.consumed) key = 0;
   switch (outcome.command) {
     case KeyCommand::None:
       break;
-    case KeyCommand::GoShift:
-      makepathGo(settings_.shift_app_path);
+    case KeyCommand::LaunchShift:
+      Launch(settings_.shift_app_path);
       break;
-    case KeyCommand::Go:
-      makepathGo(settings_.app_path);
+    case KeyCommand::Launch:
+      Launch(settings_.app_path);
       break;
     case KeyCommand::OpenEntryList:
       OpenEntryListInEditor();
@@ -94,24 +94,24 @@ void Launcher::CombokeyDown(int& key, Modifiers modifiers) {
   }
 }
 
-void Launcher::CombokeyPress(char32_t& key, bool ctrlDown) {
+void Launcher::OnCharacter(char32_t& key, bool ctrlDown) {
   const KeyPressOutcome outcome = DecideKeyPress(key, ctrlDown);
   if (outcome.consumed) key = 0;
   if (outcome.stopAutoDropDown) window_.SetAutoDropDown(false);
   if (outcome.close) window_.RequestClose();
 }
 
-void Launcher::ComboChage() {
+void Launcher::OnTextChanged() {
   if (!IsOn(settings_.title_combo_value) || !entries_) return;
-  const std::string name = window_.ComboText();
+  const std::string name = window_.FieldText();
   if (auto caption = CaptionForValue(settings_.title_combo_value, entries_->ValueOf(name))) {
     SetCaption(std::move(*caption));
   }
 }
 
-void Launcher::quit() { window_.RequestClose(); }
+void Launcher::OnDeactivated() { window_.RequestClose(); }
 
-void Launcher::FormClose() {
+void Launcher::OnClose() {
   if (entries_) {
     // The window lets go of the names before they are released.
     window_.ShowEntries(nullptr);
@@ -124,9 +124,9 @@ void Launcher::FormClose() {
   }
 }
 
-void Launcher::makepathGo(const std::string& commandTemplate) {
+void Launcher::Launch(const std::string& commandTemplate) {
   if (!entries_) return;
-  const std::string name = window_.ComboText();
+  const std::string name = window_.FieldText();
   const std::string_view value = entries_->ValueOf(name);
   if (value.empty()) return;
   Run(ExpandMacro(commandTemplate, value));

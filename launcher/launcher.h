@@ -41,31 +41,32 @@ class Launcher {
   //    ません。" and asks the program to end. A file that cannot be read shows
   //    "ファイル <path> は開けません" with the system's reason and start-up stops:
   //    the window is shown with an empty list and without the hook.
-  void FormCreate();
+  void Start();
   // True when start-up asked the program to end: the window is then not
   // shown, and nothing is written to the settings file.
   bool EndRequested() const { return endRequested_; }
 
   // A key going down in the list. Runs the key table's command; sets `key` to
   // 0 when the key is consumed (the list must not act on it).
-  void CombokeyDown(int& key, Modifiers modifiers);
+  void OnKeyDown(int& key, Modifiers modifiers);
   // A character typed into the list, before auto-complete. Sets `key` to 0
   // when the character is consumed.
-  void CombokeyPress(char32_t& key, bool ctrlDown);
+  void OnCharacter(char32_t& key, bool ctrlDown);
   // The list's text changed: with title_combo_value on, a non-empty value of
   // the text becomes the caption.
-  void ComboChage();
+  void OnTextChanged();
   // The launcher stopped being the active window or application: close.
-  void quit();
+  void OnDeactivated();
   // The window is closing, whatever asked for it: releases the entry list
   // (once, however often this runs) and writes the geometry. A write the
   // system refuses is shown; the window closes all the same.
-  void FormClose();
+  void OnClose();
 
-  // The go operation: looks the field's text up and, when its value is not
-  // empty, starts ExpandMacro(commandTemplate, value) and closes the window.
-  // Otherwise nothing happens and the window keeps its text.
-  void makepathGo(const std::string& commandTemplate);
+  // Launches the entry the field names: looks the field's text up and,
+  // when its value is not empty, starts ExpandMacro(commandTemplate, value)
+  // and closes the window. Otherwise nothing happens and the window keeps
+  // its text.
+  void Launch(const std::string& commandTemplate);
   // Text editor + " " + entry list path; then close.
   void OpenEntryListInEditor();
   // Text editor + " " + settings path; then close.

@@ -8,29 +8,29 @@ namespace dartlaunch {
 // An edit field's background: the system's window colour, or silver (C0C0C0).
 enum class FieldColour { Window, Silver };
 
-// CheckBox1Click: CheckBox3 (show by name) is enabled exactly when CheckBox1
-// is checked. CheckBox3's own check mark is left alone.
-inline bool CheckBox3Enabled(bool checkBox1Checked) { return checkBox1Checked; }
+// ShowSettingsInTitle: the ShowDisplayName box is enabled exactly when the
+// settings file is shown in the title. ShowDisplayName's own mark is left alone.
+inline bool DisplayNameBoxEnabled(bool settingsInTitle) { return settingsInTitle; }
 
-// CheckBox3Click: the display name Edit7 is usable only when CheckBox3 is checked.
-struct NameFieldState {
-  bool edit7Enabled;
-  FieldColour edit7Colour;
+// ShowDisplayName: the display name field is usable only while it is checked.
+struct DisplayNameFieldState {
+  bool enabled;
+  FieldColour colour;
 };
-inline NameFieldState NameFieldFor(bool checkBox3Checked) {
-  return {checkBox3Checked, checkBox3Checked ? FieldColour::Window : FieldColour::Silver};
+inline DisplayNameFieldState DisplayNameFieldFor(bool showDisplayName) {
+  return {showDisplayName, showDisplayName ? FieldColour::Window : FieldColour::Silver};
 }
 
-// CheckBox4Click: the line count's label follows CheckBox4, and Edit8 is
-// greyed when it is unchecked, yet Edit8 stays enabled and accepts typing.
-struct LineCountState {
-  bool label7Enabled;
-  FieldColour edit8Colour;
+// DropDownList: the line count's label follows the box, and the line count
+// field is greyed while it is unchecked, yet stays enabled and accepts typing.
+struct DropDownLinesState {
+  bool labelEnabled;
+  FieldColour fieldColour;
 };
-inline LineCountState LineCountFor(bool checkBox4Checked) {
-  return {checkBox4Checked, checkBox4Checked ? FieldColour::Window : FieldColour::Silver};
+inline DropDownLinesState DropDownLinesFor(bool dropDownList) {
+  return {dropDownList, dropDownList ? FieldColour::Window : FieldColour::Silver};
 }
 
-// CheckBox2 (show the selection in the title bar) has no rule.
+// ShowSelectionInTitle has no rule.
 
 }  // namespace dartlaunch

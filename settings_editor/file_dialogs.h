@@ -7,9 +7,9 @@
 
 namespace dartlaunch {
 
-// OpenDialog1: settings files (Button1); OpenDialog2: entry list files
-// (Button2); OpenDialog3: programs, one dialog shared by Button3 to Button5.
-enum class OpenDialogId { OpenDialog1, OpenDialog2, OpenDialog3 };
+// The dialog objects, by what they open. Programs is one dialog shared by the
+// app, shift app and editor browse buttons, so it remembers one last file.
+enum class OpenDialogId { SettingsFiles, EntryLists, Programs };
 
 class FileDialogRunner {
  public:

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/launcher_settings.h"
-#include "settings_editor/editor_view.h"
+#include "settings_editor/settings_editor_view.h"
 #include "settings_editor/file_dialogs.h"
 #include "settings_editor/settings_store.h"
 
@@ -18,18 +18,18 @@ namespace dartlaunch {
 class SettingsEditor {
  public:
   // The editor keeps references to all three; they must outlive it.
-  SettingsEditor(EditorView& view, SettingsStore& store, FileDialogRunner& dialogs);
+  SettingsEditor(SettingsEditorView& view, SettingsStore& store, FileDialogRunner& dialogs);
 
   // Creation of the dialog. The settings file name is the first of
   // `arguments` (those after the program name), or "dartlaunch.ini" without
   // one; the path is the directory of `executablePath` followed by the name.
-  // Edit1 gets the name (loading the file when that changes Edit1), then the
-  // file is loaded once more.
-  void FormCreate(const std::string& executablePath, const std::vector<std::string>& arguments);
+  // The settings name field gets the name (loading the file when that changes
+  // the field), then the file is loaded once more.
+  void Start(const std::string& executablePath, const std::vector<std::string>& arguments);
 
-  // Edit1's text changed: the name becomes that text, the path the program
-  // directory followed by it, and the file is loaded.
-  void Edit1Change();
+  // The settings name field's text changed: the name becomes that text, the
+  // path the program directory followed by it, and the file is loaded.
+  void OnSettingsNameChanged();
 
   // Reads the file at the settings path (one batch), moves the dialog to the
   // stored Left/Top, fills every field and sets every check box to its flag:
@@ -38,39 +38,41 @@ class SettingsEditor {
   // defaults with all boxes unchecked.
   void LoadSettings();
 
-  // "..." buttons. Each runs its file-open dialog; a cancelled dialog changes
-  // nothing. Button1 puts the part of the chosen path after its last separator
-  // into Edit1 (which switches files when the name differs); Button2 to
-  // Button5 put the whole chosen path into Edit2 to Edit5.
-  void Button1Click();
-  void Button2Click();
-  void Button3Click();
-  void Button4Click();
-  void Button5Click();
+  // The "..." buttons. Each runs its file-open dialog; a cancelled dialog
+  // changes nothing. BrowseForSettingsFile puts the part of the chosen path
+  // after its last separator into the settings name field (which switches
+  // files when the name differs); the others put the whole chosen path into
+  // their field (entry list, app, shift app, editor).
+  void BrowseForSettingsFile();
+  void BrowseForEntryList();
+  void BrowseForApp();
+  void BrowseForShiftApp();
+  void BrowseForEditor();
 
   // OK. Takes the flags from the check boxes (disabled ones by their mark) and
-  // the texts from the fields; converts Edit6 (Width) and Edit8 (downcount) by
+  // the texts from the fields; converts the Width and DropDownLines fields by
   // ParseInteger. A field that does not convert shows NotAnIntegerMessage with
   // its text and stops before the file is opened. Otherwise writes every key
   // of the editor (never Top or Left) in one batch and ends the program; a
   // refused write shows the SettingsWriteError's text, leaves the file as it
   // was and keeps the dialog open.
-  void Button6Click();
+  void Save();
 
   // Cancel (and the dialog's close box): ends the program without writing.
-  void Button7Click();
+  void Cancel();
 
   const std::string& SettingsName() const { return settingsName_; }
   const std::string& SettingsPath() const { return settingsPath_; }
   const std::string& ProgramDirectory() const { return programDirectory_; }
 
  private:
-  // Sets Edit1 to `name`; a different text counts as Edit1's change.
-  void SetEdit1(const std::string& name);
-  void ChooseInto(OpenDialogId dialog, EditField field);
+  // Sets the settings name field to `name`; a different text counts as the
+  // field's change.
+  void SetSettingsName(const std::string& name);
+  void ChooseInto(OpenDialogId dialog, EditorField field);
   std::optional<std::string> RunDialog(OpenDialogId dialog);
 
-  EditorView& view_;
+  SettingsEditorView& view_;
   SettingsStore& store_;
   FileDialogRunner& dialogs_;
 

@@ -8,8 +8,8 @@ import unittest
 from e2e_case import EDITOR_CAPTION, FIXED_SIZE_FORBIDS, DesktopTestCase, parse_ini, wait_until
 
 # Places of the controls in the dialog's client area: (left, top, width, height).
-EDIT_WIDTH = (96, 64, 81, 20)     # Edit6, holds Width
-EDIT_APP_PATH = (48, 120, 241, 20)  # Edit3, holds app_path
+EDIT_WIDTH = (96, 64, 81, 20)     # the width field
+EDIT_APP_PATH = (48, 120, 241, 20)  # the app_path field
 BUTTON_OK = (48, 408, 75, 25)
 BUTTON_CANCEL = (200, 408, 75, 25)
 

@@ -10,8 +10,8 @@ namespace dartlaunch {
 static std::ostream& operator<<(std::ostream& out, KeyCommand command) {
   switch (command) {
     case KeyCommand::None: return out << "None";
-    case KeyCommand::GoShift: return out << "GoShift";
-    case KeyCommand::Go: return out << "Go";
+    case KeyCommand::LaunchShift: return out << "LaunchShift";
+    case KeyCommand::Launch: return out << "Launch";
     case KeyCommand::OpenEntryList: return out << "OpenEntryList";
     case KeyCommand::OpenSettings: return out << "OpenSettings";
     case KeyCommand::StartSettingsEditor: return out << "StartSettingsEditor";
@@ -53,13 +53,13 @@ TEST_P(KeyDownTable, PicksTheRow) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, KeyDownTable,
     ::testing::Values(
-        KeyDownCase{"Enter", kKeyEnter, kNone, true, KeyCommand::Go, true},
-        KeyDownCase{"Shift+Enter, shift template set", kKeyEnter, kShift, true, KeyCommand::GoShift, true},
-        KeyDownCase{"Shift+Enter, shift template empty", kKeyEnter, kShift, false, KeyCommand::Go, true},
-        KeyDownCase{"Ctrl+Enter", kKeyEnter, kCtrl, true, KeyCommand::Go, true},
-        KeyDownCase{"Alt+Enter", kKeyEnter, kAlt, true, KeyCommand::Go, true},
-        KeyDownCase{"Shift+Ctrl+Enter", kKeyEnter, kShiftCtrl, true, KeyCommand::Go, true},
-        KeyDownCase{"Shift+Alt+Enter", kKeyEnter, kShiftAlt, true, KeyCommand::Go, true},
+        KeyDownCase{"Enter", kKeyEnter, kNone, true, KeyCommand::Launch, true},
+        KeyDownCase{"Shift+Enter, shift template set", kKeyEnter, kShift, true, KeyCommand::LaunchShift, true},
+        KeyDownCase{"Shift+Enter, shift template empty", kKeyEnter, kShift, false, KeyCommand::Launch, true},
+        KeyDownCase{"Ctrl+Enter", kKeyEnter, kCtrl, true, KeyCommand::Launch, true},
+        KeyDownCase{"Alt+Enter", kKeyEnter, kAlt, true, KeyCommand::Launch, true},
+        KeyDownCase{"Shift+Ctrl+Enter", kKeyEnter, kShiftCtrl, true, KeyCommand::Launch, true},
+        KeyDownCase{"Shift+Alt+Enter", kKeyEnter, kShiftAlt, true, KeyCommand::Launch, true},
         KeyDownCase{"Ctrl+D", kKeyD, kCtrl, false, KeyCommand::OpenEntryList, true},
         KeyDownCase{"D alone", kKeyD, kNone, false, KeyCommand::None, false},
         KeyDownCase{"Ctrl+Shift+D", kKeyD, kShiftCtrl, false, KeyCommand::None, false},

@@ -40,10 +40,10 @@ class FakeWindow : public LauncherWindow {
   }
   void HookDeactivation() override { hooked = true; }
   void SetAutoDropDown(bool on) override { autoDropDown = on; }
-  std::string ComboText() const override { return text; }
+  std::string FieldText() const override { return text; }
   void RequestClose() override {
     ++closeRequests;
-    if (launcher) launcher->FormClose();
+    if (launcher) launcher->OnClose();
   }
 
   Launcher* launcher = nullptr;
@@ -74,14 +74,14 @@ class LauncherTest : public ::testing::Test {
     launcher = std::make_unique<Launcher>(LauncherServices{settings, files, messages, starter},
                                           window, std::move(exe), std::move(arguments));
     window.launcher = launcher.get();
-    launcher->FormCreate();
+    launcher->Start();
     return *launcher;
   }
 
   // A key going down with the field holding `text`; returns the key afterwards.
   int KeyDown(const std::string& text, int key, Modifiers modifiers = {}) {
     window.text = text;
-    launcher->CombokeyDown(key, modifiers);
+    launcher->OnKeyDown(key, modifiers);
     return key;
   }
 
@@ -336,7 +336,7 @@ TEST_F(LauncherTest, FailedStartIsReportedAndTheWindowStillCloses) {
 TEST_F(LauncherTest, EscClosesWithoutStartingAndStopsTheDropDown) {
   Start();
   char32_t key = kCharEscape;
-  launcher->CombokeyPress(key, false);
+  launcher->OnCharacter(key, false);
   EXPECT_EQ(key, 0u);
   EXPECT_FALSE(window.autoDropDown);
   EXPECT_EQ(window.closeRequests, 1);
@@ -347,10 +347,10 @@ TEST_F(LauncherTest, EscClosesWithoutStartingAndStopsTheDropDown) {
 TEST_F(LauncherTest, CtrlCharactersAreConsumedOthersPass) {
   Start();
   char32_t typed = U'a';
-  launcher->CombokeyPress(typed, false);
+  launcher->OnCharacter(typed, false);
   EXPECT_EQ(typed, U'a');
   char32_t control = 4;
-  launcher->CombokeyPress(control, true);
+  launcher->OnCharacter(control, true);
   EXPECT_EQ(control, 0u);
   EXPECT_TRUE(window.autoDropDown);
   EXPECT_EQ(window.closeRequests, 0);
@@ -363,20 +363,20 @@ TEST_F(LauncherTest, CaptionFollowsTheValueAndStaysWhenNothingMatches) {
   Start();
   for (const char* text : {"m", "ma"}) {
     window.text = text;
-    launcher->ComboChage();
+    launcher->OnTextChanged();
     EXPECT_EQ(window.caption, "DartLaunch") << text;
   }
   window.text = "mail";
-  launcher->ComboChage();
+  launcher->OnTextChanged();
   EXPECT_EQ(window.caption, "/var/mail/root");
   for (const char* text : {"mai", "empty", ""}) {
     window.text = text;
-    launcher->ComboChage();
+    launcher->OnTextChanged();
   }
   // "" matches the line with the empty name.
   EXPECT_EQ(window.caption, "/notes/empty-name.txt");
   window.text = "zz";
-  launcher->ComboChage();
+  launcher->OnTextChanged();
   EXPECT_EQ(window.caption, "/notes/empty-name.txt");
 }
 
@@ -385,7 +385,7 @@ TEST_F(LauncherTest, CaptionIgnoresTheFieldWhenTitleComboValueIsOff) {
   settings.stored.title_inifile = 1;
   Start();
   window.text = "mail";
-  launcher->ComboChage();
+  launcher->OnTextChanged();
   EXPECT_EQ(window.caption, "DartLaunch - *");
 }
 
@@ -394,8 +394,8 @@ TEST_F(LauncherTest, CaptionIgnoresTheFieldWhenTitleComboValueIsOff) {
 TEST_F(LauncherTest, ClosingReleasesOnceAndWritesTheCurrentGeometryEachTime) {
   Start();
   window.geometry = {321, 12, 34};
-  launcher->quit();
-  launcher->FormClose();  // a further close request while ending
+  launcher->OnDeactivated();
+  launcher->OnClose();  // a further close request while ending
   EXPECT_EQ(window.emptied, 1);
   EXPECT_EQ(launcher->Entries(), nullptr);
   ASSERT_EQ(settings.writes.size(), 2u);
@@ -413,7 +413,7 @@ TEST_F(LauncherTest, ClosingReleasesOnceAndWritesTheCurrentGeometryEachTime) {
 TEST_F(LauncherTest, RefusedGeometryWriteIsShownAndClosingGoesOn) {
   Start();
   settings.refuse = true;
-  launcher->FormClose();
+  launcher->OnClose();
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0],
             SettingsWriteError(kSettingsPath, "Read-only file system").what());

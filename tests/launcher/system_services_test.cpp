@@ -113,9 +113,9 @@ class StillWindow : public LauncherWindow {
   void ShowEntries(const EntryList*) override {}
   void HookDeactivation() override {}
   void SetAutoDropDown(bool) override {}
-  std::string ComboText() const override { return text; }
+  std::string FieldText() const override { return text; }
   void RequestClose() override {
-    if (launcher) launcher->FormClose();
+    if (launcher) launcher->OnClose();
   }
   Launcher* launcher = nullptr;
   WindowGeometry geometry;
@@ -136,14 +136,14 @@ TEST(LauncherOnRealFiles, StartCommandAndCloseWriteOnlyTheGeometry) {
   StillWindow window;
   Launcher launcher({settings, files, messages, starter}, window, dir.File("dartlaunch"), {});
   window.launcher = &launcher;
-  launcher.FormCreate();
+  launcher.Start();
   ASSERT_FALSE(launcher.EndRequested());
   EXPECT_EQ(window.geometry.width, 280);
 
   window.geometry = {300, 7, 8};
   window.text = "mail";
   int key = kKeyEnter;
-  launcher.CombokeyDown(key, {});
+  launcher.OnKeyDown(key, {});
   EXPECT_EQ(starter.started, std::vector<std::string>{"open /var/mail"});
   EXPECT_TRUE(messages.shown.empty());
   std::string expected = settingsText;
@@ -161,7 +161,7 @@ TEST(LauncherOnRealFiles, FailedStartupWritesNothing) {
   RecordingStarter starter;
   StillWindow window;
   Launcher launcher({settings, files, messages, starter}, window, dir.File("dartlaunch"), {});
-  launcher.FormCreate();
+  launcher.Start();
   EXPECT_TRUE(launcher.EndRequested());
   EXPECT_EQ(messages.shown.size(), 1u);
   EXPECT_TRUE(starter.started.empty());

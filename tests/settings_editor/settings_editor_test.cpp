@@ -22,24 +22,24 @@ namespace {
 using test::TempDir;
 
 // Holds what the editor puts into the dialog; the test plays the user.
-class RecordingView : public EditorView {
+class RecordingView : public SettingsEditorView {
  public:
-  std::string Text(EditField field) const override {
+  std::string Text(EditorField field) const override {
     const auto found = texts.find(field);
     return found == texts.end() ? std::string() : found->second;
   }
-  void SetText(EditField field, const std::string& text) override { texts[field] = text; }
-  bool Checked(CheckBoxId box) const override {
+  void SetText(EditorField field, const std::string& text) override { texts[field] = text; }
+  bool Checked(EditorCheckBox box) const override {
     const auto found = checks.find(box);
     return found != checks.end() && found->second;
   }
-  void SetChecked(CheckBoxId box, bool checked) override { checks[box] = checked; }
+  void SetChecked(EditorCheckBox box, bool checked) override { checks[box] = checked; }
   void MoveFrame(int left, int top) override { moves.emplace_back(left, top); }
   void ShowError(const std::string& message) override { errors.push_back(message); }
   void EndProgram() override { ended = true; }
 
-  std::map<EditField, std::string> texts;
-  std::map<CheckBoxId, bool> checks;
+  std::map<EditorField, std::string> texts;
+  std::map<EditorCheckBox, bool> checks;
   std::vector<std::pair<int, int>> moves;
   std::vector<std::string> errors;
   bool ended = false;
@@ -96,16 +96,16 @@ constexpr char kAllFlagsOff[] =
 class SettingsEditorTest : public ::testing::Test {
  protected:
   void Start(const std::vector<std::string>& arguments = {}) {
-    editor.FormCreate(dir.File("dartlaunchopt"), arguments);
+    editor.Start(dir.File("dartlaunchopt"), arguments);
   }
   LauncherSettings Stored(const std::string& name) const {
     return ReadEditorSettings(SettingsFile(dir.File(name)));
   }
-  std::map<CheckBoxId, bool> AllBoxes(bool checked) const {
-    return {{CheckBoxId::CheckBox1, checked},
-            {CheckBoxId::CheckBox2, checked},
-            {CheckBoxId::CheckBox3, checked},
-            {CheckBoxId::CheckBox4, checked}};
+  std::map<EditorCheckBox, bool> AllBoxes(bool checked) const {
+    return {{EditorCheckBox::ShowSettingsInTitle, checked},
+            {EditorCheckBox::ShowSelectionInTitle, checked},
+            {EditorCheckBox::ShowDisplayName, checked},
+            {EditorCheckBox::DropDownList, checked}};
   }
 
   TempDir dir;
@@ -120,17 +120,17 @@ TEST_F(SettingsEditorTest, StartLoadsTheDefaultFileBesideTheProgramIntoEveryCont
   Start();
 
   EXPECT_EQ(editor.SettingsPath(), dir.File("dartlaunch.ini"));
-  const std::map<EditField, std::string> expected = {
-      {EditField::Edit1, "dartlaunch.ini"}, {EditField::Edit2, "/old/list.dat"},
-      {EditField::Edit3, "old \"%P\""},     {EditField::Edit4, ""},
-      {EditField::Edit5, "vi"},             {EditField::Edit6, "300"},
-      {EditField::Edit7, "Old"},            {EditField::Edit8, "8"}};
+  const std::map<EditorField, std::string> expected = {
+      {EditorField::SettingsName, "dartlaunch.ini"}, {EditorField::EntryListPath, "/old/list.dat"},
+      {EditorField::AppPath, "old \"%P\""},     {EditorField::ShiftAppPath, ""},
+      {EditorField::EditorPath, "vi"},             {EditorField::Width, "300"},
+      {EditorField::DisplayName, "Old"},            {EditorField::DropDownLines, "8"}};
   EXPECT_EQ(view.texts, expected);
   // title_inifile 2 is on, title_combo_value -1 is off.
-  const std::map<CheckBoxId, bool> checks = {{CheckBoxId::CheckBox1, true},
-                                             {CheckBoxId::CheckBox2, false},
-                                             {CheckBoxId::CheckBox3, false},
-                                             {CheckBoxId::CheckBox4, true}};
+  const std::map<EditorCheckBox, bool> checks = {{EditorCheckBox::ShowSettingsInTitle, true},
+                                             {EditorCheckBox::ShowSelectionInTitle, false},
+                                             {EditorCheckBox::ShowDisplayName, false},
+                                             {EditorCheckBox::DropDownList, true}};
   EXPECT_EQ(view.checks, checks);
   ASSERT_FALSE(view.moves.empty());
   EXPECT_EQ(view.moves.back(), std::make_pair(1234, -20));  // (Left, Top)
@@ -140,19 +140,19 @@ TEST_F(SettingsEditorTest, StartLoadsTheDefaultFileBesideTheProgramIntoEveryCont
 TEST_F(SettingsEditorTest, FirstArgumentNamesTheFileInTheProgramDirectory) {
   dir.Write("work.ini", "[Path]\ndat_path=work.dat\n");
   Start({"work.ini", "ignored.ini"});
-  EXPECT_EQ(view.Text(EditField::Edit1), "work.ini");
+  EXPECT_EQ(view.Text(EditorField::SettingsName), "work.ini");
   EXPECT_EQ(editor.SettingsPath(), dir.File("work.ini"));
-  EXPECT_EQ(view.Text(EditField::Edit2), "work.dat");
+  EXPECT_EQ(view.Text(EditorField::EntryListPath), "work.dat");
 }
 
 TEST_F(SettingsEditorTest, OkWritesTheShownValuesAndKeepsEveryOtherByte) {
   dir.Write("dartlaunch.ini", kFullFile);
   Start();
-  view.texts[EditField::Edit3] = "/usr/bin/ed \"%P\"";
-  view.texts[EditField::Edit6] = "640";
-  view.checks[CheckBoxId::CheckBox3] = true;
+  view.texts[EditorField::AppPath] = "/usr/bin/ed \"%P\"";
+  view.texts[EditorField::Width] = "640";
+  view.checks[EditorCheckBox::ShowDisplayName] = true;
 
-  editor.Button6Click();
+  editor.Save();
 
   EXPECT_TRUE(view.errors.empty());
   EXPECT_TRUE(view.ended);
@@ -181,12 +181,12 @@ TEST_F(SettingsEditorTest, OkWritesTheShownValuesAndKeepsEveryOtherByte) {
 }
 
 TEST_F(SettingsEditorTest, DisabledControlsStillCountOnOk) {
-  // CheckBox3 checked while CheckBox1 is not: in the dialog CheckBox3 is
-  // disabled, yet its mark is written, and Edit7 with it.
+  // ShowDisplayName checked while ShowSettingsInTitle is not: in the dialog that box is
+  // disabled, yet its mark is written, and the display name with it.
   dir.Write("dartlaunch.ini", "[title]\ntitle_inifile=0\ntitle_inifile_name=1\n");
   Start();
-  view.texts[EditField::Edit7] = "name";
-  editor.Button6Click();
+  view.texts[EditorField::DisplayName] = "name";
+  editor.Save();
   const LauncherSettings stored = Stored("dartlaunch.ini");
   EXPECT_EQ(stored.title_inifile, 0);
   EXPECT_EQ(stored.title_inifile_name, 1);
@@ -197,11 +197,11 @@ TEST_F(SettingsEditorTest, CancelEndsAndLeavesTheFileByteForByte) {
   const std::string original = std::string(kFullFile) + "no line end at the end";
   dir.Write("dartlaunch.ini", original);
   Start();
-  view.texts[EditField::Edit2] = "/new/list.dat";
-  view.texts[EditField::Edit6] = "999";
+  view.texts[EditorField::EntryListPath] = "/new/list.dat";
+  view.texts[EditorField::Width] = "999";
   view.checks = AllBoxes(false);
 
-  editor.Button7Click();
+  editor.Cancel();
 
   EXPECT_TRUE(view.ended);
   EXPECT_EQ(dir.Read("dartlaunch.ini"), original);
@@ -209,17 +209,17 @@ TEST_F(SettingsEditorTest, CancelEndsAndLeavesTheFileByteForByte) {
 
 TEST_F(SettingsEditorTest, MissingFileShowsDefaultsAndOkCreatesItWithTheShownValues) {
   Start();
-  const std::map<EditField, std::string> defaults = {
-      {EditField::Edit1, "dartlaunch.ini"}, {EditField::Edit2, ""}, {EditField::Edit3, ""},
-      {EditField::Edit4, ""},               {EditField::Edit5, ""}, {EditField::Edit6, "200"},
-      {EditField::Edit7, ""},               {EditField::Edit8, "5"}};
+  const std::map<EditorField, std::string> defaults = {
+      {EditorField::SettingsName, "dartlaunch.ini"}, {EditorField::EntryListPath, ""}, {EditorField::AppPath, ""},
+      {EditorField::ShiftAppPath, ""},               {EditorField::EditorPath, ""}, {EditorField::Width, "200"},
+      {EditorField::DisplayName, ""},               {EditorField::DropDownLines, "5"}};
   EXPECT_EQ(view.texts, defaults);
   EXPECT_EQ(view.checks, AllBoxes(false));
   EXPECT_EQ(view.moves.back(), std::make_pair(0, 0));
 
-  view.texts[EditField::Edit3] = "xdg-open \"%P\"";
-  view.checks[CheckBoxId::CheckBox2] = true;
-  editor.Button6Click();
+  view.texts[EditorField::AppPath] = "xdg-open \"%P\"";
+  view.checks[EditorCheckBox::ShowSelectionInTitle] = true;
+  editor.Save();
 
   ASSERT_TRUE(std::filesystem::exists(dir.File("dartlaunch.ini")));
   const LauncherSettings stored = Stored("dartlaunch.ini");
@@ -244,23 +244,23 @@ TEST_F(SettingsEditorTest, IntegerFieldsConvertLikeThePlatformOrStopTheSave) {
       {"300px", std::nullopt}, {"", std::nullopt}, {"99999999999", std::nullopt},
   };
   const std::string original = "[Pos]\nWidth=111\nTop=7\n[combo]\ndowncount=3\n";
-  for (const EditField field : {EditField::Edit6, EditField::Edit8}) {
+  for (const EditorField field : {EditorField::Width, EditorField::DropDownLines}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(field == EditField::Edit6 ? "Edit6 " : "Edit8 ") + "'" + c.text +
+      SCOPED_TRACE(std::string(field == EditorField::Width ? "Width " : "DropDownLines ") + "'" + c.text +
                    "'");
       dir.Write("dartlaunch.ini", original);
       RecordingView caseView;
       SettingsEditor caseEditor(caseView, store, dialogs);
-      caseEditor.FormCreate(dir.File("dartlaunchopt"), {});
+      caseEditor.Start(dir.File("dartlaunchopt"), {});
       caseView.texts[field] = c.text;
 
-      caseEditor.Button6Click();
+      caseEditor.Save();
 
       if (c.value) {
         EXPECT_TRUE(caseView.errors.empty());
         EXPECT_TRUE(caseView.ended);
         const LauncherSettings stored = Stored("dartlaunch.ini");
-        EXPECT_EQ(field == EditField::Edit6 ? stored.Width : stored.downcount, *c.value);
+        EXPECT_EQ(field == EditorField::Width ? stored.Width : stored.downcount, *c.value);
       } else {
         EXPECT_EQ(caseView.errors,
                   std::vector<std::string>{"'" + std::string(c.text) + "' は整数ではありません"});
@@ -273,14 +273,14 @@ TEST_F(SettingsEditorTest, IntegerFieldsConvertLikeThePlatformOrStopTheSave) {
 
 TEST_F(SettingsEditorTest, ConversionErrorStopsBeforeTheFileIsCreated) {
   Start();
-  view.texts[EditField::Edit8] = "five";
-  editor.Button6Click();
+  view.texts[EditorField::DropDownLines] = "five";
+  editor.Save();
   EXPECT_EQ(view.errors, std::vector<std::string>{"'five' は整数ではありません"});
   EXPECT_FALSE(std::filesystem::exists(dir.File("dartlaunch.ini")));
 
   // The dialog stays: after a correction OK completes.
-  view.texts[EditField::Edit8] = "6";
-  editor.Button6Click();
+  view.texts[EditorField::DropDownLines] = "6";
+  editor.Save();
   EXPECT_TRUE(view.ended);
   EXPECT_EQ(Stored("dartlaunch.ini").downcount, 6);
 }
@@ -289,7 +289,7 @@ TEST_F(SettingsEditorTest, RefusedWriteShowsThePathWritesNothingAndStaysOpen) {
   // The settings file lies in a directory that does not exist: the system
   // refuses to create it.
   Start({"missing-dir/dartlaunch.ini"});
-  editor.Button6Click();
+  editor.Save();
 
   ASSERT_EQ(view.errors.size(), 1u);
   const std::string expected = dir.File("missing-dir/dartlaunch.ini") + " に書き込めません";
@@ -306,15 +306,15 @@ TEST_F(SettingsEditorTest, SwitchingFilesLoadsAndWritesTheNameInTheProgramDirect
   Start();
   dialogs.answers = {other.File("work.ini")};
 
-  editor.Button1Click();
+  editor.BrowseForSettingsFile();
 
-  EXPECT_EQ(view.Text(EditField::Edit1), "work.ini");
+  EXPECT_EQ(view.Text(EditorField::SettingsName), "work.ini");
   EXPECT_EQ(editor.SettingsPath(), dir.File("work.ini"));
-  EXPECT_EQ(view.Text(EditField::Edit2), "beside.dat");
+  EXPECT_EQ(view.Text(EditorField::EntryListPath), "beside.dat");
   EXPECT_EQ(view.moves.back(), std::make_pair(6, 5));
 
-  view.texts[EditField::Edit2] = "changed.dat";
-  editor.Button6Click();
+  view.texts[EditorField::EntryListPath] = "changed.dat";
+  editor.Save();
   EXPECT_EQ(Stored("work.ini").dat_path, "changed.dat");
   EXPECT_EQ(other.Read("work.ini"), "[Path]\ndat_path=other.dat\n");
   EXPECT_EQ(dir.Read("dartlaunch.ini"), "[Path]\ndat_path=first.dat\n");
@@ -334,12 +334,12 @@ TEST_F(SettingsEditorTest, LoadingAFileClearsTheBoxesThePreviousFileChecked) {
   for (const auto& [chosen, checked] : switches) {
     SCOPED_TRACE(chosen);
     dialogs.answers = {std::string(chosen)};
-    editor.Button1Click();
+    editor.BrowseForSettingsFile();
     EXPECT_EQ(view.checks, AllBoxes(checked));
   }
 
   // OK writes the flags of what is shown, not of a file loaded before.
-  editor.Button6Click();
+  editor.Save();
   const LauncherSettings stored = Stored("off.ini");
   EXPECT_EQ(stored.title_inifile, 0);
   EXPECT_EQ(stored.title_inifile_name, 0);
@@ -354,11 +354,11 @@ TEST_F(SettingsEditorTest, CancelledDialogsChangeNothing) {
   const std::size_t loadsBefore = view.moves.size();
   dialogs.answers = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
 
-  editor.Button1Click();
-  editor.Button2Click();
-  editor.Button3Click();
-  editor.Button4Click();
-  editor.Button5Click();
+  editor.BrowseForSettingsFile();
+  editor.BrowseForEntryList();
+  editor.BrowseForApp();
+  editor.BrowseForShiftApp();
+  editor.BrowseForEditor();
 
   EXPECT_EQ(view.texts, textsBefore);
   EXPECT_EQ(view.moves.size(), loadsBefore);
@@ -367,26 +367,26 @@ TEST_F(SettingsEditorTest, CancelledDialogsChangeNothing) {
 
 TEST_F(SettingsEditorTest, ChosenPathsReplaceTheFieldAndTheSharedDialogRemembersTheLastFile) {
   Start();
-  view.texts[EditField::Edit3] = "/opt/ed/ed %P";
+  view.texts[EditorField::AppPath] = "/opt/ed/ed %P";
   dialogs.answers = {std::string("/usr/bin/vim"), std::nullopt, std::string("/usr/bin/nano"),
                      std::string("/data/list.dat"), std::string("/usr/bin/less")};
 
-  editor.Button3Click();  // OpenDialog3, first run
-  editor.Button4Click();  // OpenDialog3, cancelled
-  editor.Button5Click();  // OpenDialog3
-  editor.Button2Click();  // OpenDialog2, its own memory
-  editor.Button4Click();  // OpenDialog3
+  editor.BrowseForApp();  // programs dialog, first run
+  editor.BrowseForShiftApp();  // programs dialog, cancelled
+  editor.BrowseForEditor();  // programs dialog
+  editor.BrowseForEntryList();  // entry list dialog, its own memory
+  editor.BrowseForShiftApp();  // programs dialog
 
-  EXPECT_EQ(view.Text(EditField::Edit3), "/usr/bin/vim");  // the macro is gone
-  EXPECT_EQ(view.Text(EditField::Edit4), "/usr/bin/less");
-  EXPECT_EQ(view.Text(EditField::Edit5), "/usr/bin/nano");
-  EXPECT_EQ(view.Text(EditField::Edit2), "/data/list.dat");
+  EXPECT_EQ(view.Text(EditorField::AppPath), "/usr/bin/vim");  // the macro is gone
+  EXPECT_EQ(view.Text(EditorField::ShiftAppPath), "/usr/bin/less");
+  EXPECT_EQ(view.Text(EditorField::EditorPath), "/usr/bin/nano");
+  EXPECT_EQ(view.Text(EditorField::EntryListPath), "/data/list.dat");
   const std::vector<std::pair<OpenDialogId, std::string>> runs = {
-      {OpenDialogId::OpenDialog3, ""},
-      {OpenDialogId::OpenDialog3, "/usr/bin/vim"},
-      {OpenDialogId::OpenDialog3, "/usr/bin/vim"},
-      {OpenDialogId::OpenDialog2, ""},
-      {OpenDialogId::OpenDialog3, "/usr/bin/nano"}};
+      {OpenDialogId::Programs, ""},
+      {OpenDialogId::Programs, "/usr/bin/vim"},
+      {OpenDialogId::Programs, "/usr/bin/vim"},
+      {OpenDialogId::EntryLists, ""},
+      {OpenDialogId::Programs, "/usr/bin/nano"}};
   EXPECT_EQ(dialogs.runs, runs);
 }
 

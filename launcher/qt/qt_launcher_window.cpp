@@ -1,4 +1,4 @@
-#include "launcher/dartlaunch_w.h"
+#include "launcher/qt/qt_launcher_window.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -21,7 +21,7 @@
 #include "gui/window_style.h"
 #include "launcher/caption.h"
 #include "launcher/completion.h"
-#include "launcher/entry_list_model.h"
+#include "launcher/qt/entry_list_model.h"
 
 namespace dartlaunch {
 namespace {
@@ -68,48 +68,48 @@ bool IsListNavigation(int qtKey) {
 
 }  // namespace
 
-TdartlaunchW::TdartlaunchW(const LauncherServices& services, std::string executablePath,
+QtLauncherWindow::QtLauncherWindow(const LauncherServices& services, std::string executablePath,
                            std::vector<std::string> arguments, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-  setObjectName(QStringLiteral("dartlaunchW"));
+  setObjectName(QStringLiteral("launcherWindow"));
   setWindowTitle(gui::ToQString(kLauncherCaption));
   gui::ApplyWindowFont(*this);
   gui::ApplyButtonFaceColour(*this);
 
-  ComboBox1 = new QComboBox(this);
-  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  ComboBox1->setEditable(true);
+  combo_ = new QComboBox(this);
+  combo_->setObjectName(QStringLiteral("entryCombo"));
+  combo_->setEditable(true);
   // Completion is done here, over the entry list itself.
-  ComboBox1->setCompleter(nullptr);
-  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-  ComboBox1->setMaxVisibleItems(5);
+  combo_->setCompleter(nullptr);
+  combo_->setInsertPolicy(QComboBox::NoInsert);
+  combo_->setMaxVisibleItems(5);
   // Sizing by contents would measure every name.
-  ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   model_ = new EntryListModel(this);
-  ComboBox1->setModel(model_);
-  if (auto* list = qobject_cast<QListView*>(ComboBox1->view())) list->setUniformItemSizes(true);
+  combo_->setModel(model_);
+  if (auto* list = qobject_cast<QListView*>(combo_->view())) list->setUniformItemSizes(true);
   // Scrolling by rows makes the list view copy one position per row each
   // time it sets its scroll bar's range (on every resize, so on every drop
   // down); by pixels the range is the content's height.
-  ComboBox1->view()->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  ComboBox1->setCurrentIndex(-1);
-  ComboBox1->setGeometry(0, 0, 173, std::max(20, ComboBox1->sizeHint().height()));
-  ComboBox1->installEventFilter(this);
-  ComboBox1->view()->installEventFilter(this);
-  ComboBox1->lineEdit()->installEventFilter(this);
-  connect(ComboBox1->lineEdit(), &QLineEdit::textChanged, this, [this] { OnTextChanged(); });
-  ComboBox1->setFocus();
+  combo_->view()->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  combo_->setCurrentIndex(-1);
+  combo_->setGeometry(0, 0, 173, std::max(20, combo_->sizeHint().height()));
+  combo_->installEventFilter(this);
+  combo_->view()->installEventFilter(this);
+  combo_->lineEdit()->installEventFilter(this);
+  connect(combo_->lineEdit(), &QLineEdit::textChanged, this, [this] { OnTextChanged(); });
+  combo_->setFocus();
 
   outerWidth_ = 173;
   FitOuterSize();
 
   launcher_ = std::make_unique<Launcher>(services, static_cast<LauncherWindow&>(*this),
                                          std::move(executablePath), std::move(arguments));
-  launcher_->FormCreate();
+  launcher_->Start();
 }
 
-TdartlaunchW::~TdartlaunchW() {
+QtLauncherWindow::~QtLauncherWindow() {
   // The list lets go of the names before the launcher releases them.
   fillingList_ = true;
   closed_ = true;
@@ -118,74 +118,74 @@ TdartlaunchW::~TdartlaunchW() {
 
 // --- LauncherWindow ------------------------------------------------------------
 
-void TdartlaunchW::ApplyGeometry(const WindowGeometry& geometry) {
+void QtLauncherWindow::ApplyGeometry(const WindowGeometry& geometry) {
   outerWidth_ = geometry.width;
   FitOuterSize();
   gui::PlaceFrame(*this, geometry.left, geometry.top);
 }
 
-WindowGeometry TdartlaunchW::CurrentGeometry() const {
+WindowGeometry QtLauncherWindow::CurrentGeometry() const {
   const QRect frame = frameGeometry();
   return {frame.width(), frame.y(), frame.x()};
 }
 
-void TdartlaunchW::SetDropDownCount(int lines) { ComboBox1->setMaxVisibleItems(std::max(1, lines)); }
+void QtLauncherWindow::SetDropDownCount(int lines) { combo_->setMaxVisibleItems(std::max(1, lines)); }
 
-void TdartlaunchW::SetCaption(const std::string& caption) {
+void QtLauncherWindow::SetCaption(const std::string& caption) {
   setWindowTitle(gui::ToQString(caption));
 }
 
-void TdartlaunchW::ShowEntries(const EntryList* entries) {
+void QtLauncherWindow::ShowEntries(const EntryList* entries) {
   // Filling or emptying the list is no change of the field's text.
   fillingList_ = true;
-  const QString text = ComboBox1->lineEdit()->text();
+  const QString text = combo_->lineEdit()->text();
   model_->SetEntries(entries);
-  ComboBox1->setCurrentIndex(-1);
-  ComboBox1->lineEdit()->setText(text);
+  combo_->setCurrentIndex(-1);
+  combo_->lineEdit()->setText(text);
   fillingList_ = false;
 }
 
-void TdartlaunchW::HookDeactivation() {
+void QtLauncherWindow::HookDeactivation() {
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState state) {
-            if (state != Qt::ApplicationActive) launcher_->quit();
+            if (state != Qt::ApplicationActive) launcher_->OnDeactivated();
           });
 }
 
-void TdartlaunchW::SetAutoDropDown(bool on) { autoDropDown_ = on; }
+void QtLauncherWindow::SetAutoDropDown(bool on) { autoDropDown_ = on; }
 
-std::string TdartlaunchW::ComboText() const {
-  return gui::FromQString(ComboBox1->lineEdit()->text());
+std::string QtLauncherWindow::FieldText() const {
+  return gui::FromQString(combo_->lineEdit()->text());
 }
 
-void TdartlaunchW::RequestClose() {
+void QtLauncherWindow::RequestClose() {
   if (closed_) {
     // The window system ignores closing a closed window; the close handling
     // still runs once per request (it releases nothing twice).
-    launcher_->FormClose();
+    launcher_->OnClose();
     return;
   }
-  if (PopupShown()) ComboBox1->hidePopup();
+  if (PopupShown()) combo_->hidePopup();
   close();
 }
 
 // --- events --------------------------------------------------------------------
 
-void TdartlaunchW::closeEvent(QCloseEvent* event) {
+void QtLauncherWindow::closeEvent(QCloseEvent* event) {
   closed_ = true;
-  launcher_->FormClose();
+  launcher_->OnClose();
   event->accept();
 }
 
-void TdartlaunchW::changeEvent(QEvent* event) {
+void QtLauncherWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::ActivationChange) return;
   if (isActiveWindow() || !isVisible() || closed_) return;
   if (ActivationStayedWithUs()) return;
-  launcher_->quit();
+  launcher_->OnDeactivated();
 }
 
-bool TdartlaunchW::ActivationStayedWithUs() const {
+bool QtLauncherWindow::ActivationStayedWithUs() const {
   if (QApplication::activePopupWidget() != nullptr) return true;
   for (const QWidget* w = QApplication::activeWindow(); w != nullptr; w = w->parentWidget()) {
     if (w == this) return true;
@@ -193,18 +193,18 @@ bool TdartlaunchW::ActivationStayedWithUs() const {
   return false;
 }
 
-void TdartlaunchW::moveEvent(QMoveEvent* event) {
+void QtLauncherWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   // The window manager's frame becomes known once the window is mapped.
   FitOuterSize();
 }
 
-void TdartlaunchW::showEvent(QShowEvent* event) {
+void QtLauncherWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   FitOuterSize();
 }
 
-void TdartlaunchW::paintEvent(QPaintEvent* event) {
+void QtLauncherWindow::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   if (lookupsScheduled_) return;
   lookupsScheduled_ = true;
@@ -215,24 +215,24 @@ void TdartlaunchW::paintEvent(QPaintEvent* event) {
   QTimer::singleShot(0, this, [this] {
     if (closed_) return;
     if (const EntryList* entries = model_->Entries()) entries->PrepareLookups();
-    QAbstractItemView* view = ComboBox1->view();
+    QAbstractItemView* view = combo_->view();
     view->doItemsLayout();
     view->window()->winId();
     PrepareDropDownDrawing();
   });
 }
 
-void TdartlaunchW::PrepareDropDownDrawing() {
-  QAbstractItemView* view = ComboBox1->view();
+void QtLauncherWindow::PrepareDropDownDrawing() {
+  QAbstractItemView* view = combo_->view();
   QWidget* popup = view->window();
   if (popup->isVisible()) return;
   // The size the list drops down at: its rows, all of one height, plus the
   // popup's frame and margins around the view.
   if (popup->layout() != nullptr) popup->layout()->activate();
-  const int rows = std::min(ComboBox1->maxVisibleItems(), model_->rowCount());
+  const int rows = std::min(combo_->maxVisibleItems(), model_->rowCount());
   if (rows <= 0) return;
   const int height = rows * view->sizeHintForRow(0) + (popup->height() - view->height());
-  popup->resize(ComboBox1->width(), height);
+  popup->resize(combo_->width(), height);
   // Drawing it once, into its own back buffer while it is hidden, fills the
   // style's caches for the scroll bar and the glyph cache for the list's
   // font, and has the memory of that buffer allocated and touched: the first
@@ -254,14 +254,14 @@ void TdartlaunchW::PrepareDropDownDrawing() {
   if (store != nullptr) store->endPaint();
 }
 
-void TdartlaunchW::resizeEvent(QResizeEvent* event) {
+void QtLauncherWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // Anchored left, top and right.
-  const int comboHeight = std::min(std::max(20, ComboBox1->sizeHint().height()), height());
-  ComboBox1->setGeometry(0, 0, width(), comboHeight);
+  const int comboHeight = std::min(std::max(20, combo_->sizeHint().height()), height());
+  combo_->setGeometry(0, 0, width(), comboHeight);
 }
 
-void TdartlaunchW::FitOuterSize() {
+void QtLauncherWindow::FitOuterSize() {
   const QRect frame = frameGeometry();
   const QRect client = geometry();
   const int frameWidth = frame.width() - client.width();
@@ -272,21 +272,21 @@ void TdartlaunchW::FitOuterSize() {
 
 // --- keys ----------------------------------------------------------------------
 
-bool TdartlaunchW::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ComboBox1->lineEdit()) {
+bool QtLauncherWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == combo_->lineEdit()) {
     // On activation the text field drops its selection later on, unless it
     // has the focus, which the dropped-down list holds. Keys typed right
     // after the window came up would then lose the completed part's
     // selection, and the next letter would be appended instead of replacing
     // it. The field only needs repainting in the active colours.
     if (event->type() == QEvent::WindowActivate) {
-      ComboBox1->lineEdit()->update();
+      combo_->lineEdit()->update();
       return true;
     }
     return QWidget::eventFilter(watched, event);
   }
-  const bool inPopup = watched == ComboBox1->view();
-  if (watched != ComboBox1 && !inPopup) return QWidget::eventFilter(watched, event);
+  const bool inPopup = watched == combo_->view();
+  if (watched != combo_ && !inPopup) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::ShortcutOverride: {
       // The dropped-down list would take Enter as choosing its highlighted
@@ -308,20 +308,20 @@ bool TdartlaunchW::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
-bool TdartlaunchW::HandleKey(QKeyEvent* event, bool inPopup) {
+bool QtLauncherWindow::HandleKey(QKeyEvent* event, bool inPopup) {
   // A closed window serves no more keys.
   if (closed_) return true;
   const Modifiers modifiers = ModifiersOf(event->modifiers());
 
   int key = VirtualKeyOf(event->key());
   if (key != 0) {
-    launcher_->CombokeyDown(key, modifiers);
+    launcher_->OnKeyDown(key, modifiers);
     if (key == 0 || closed_) return true;
   }
 
   char32_t character = CharacterOf(*event);
   if (character != 0) {
-    launcher_->CombokeyPress(character, modifiers.ctrl);
+    launcher_->OnCharacter(character, modifiers.ctrl);
     if (character == 0 || closed_) return true;
   }
 
@@ -350,7 +350,7 @@ bool TdartlaunchW::HandleKey(QKeyEvent* event, bool inPopup) {
   return false;  // the list's own handling
 }
 
-bool TdartlaunchW::HandleInputMethod(QInputMethodEvent* event, bool inPopup) {
+bool QtLauncherWindow::HandleInputMethod(QInputMethodEvent* event, bool inPopup) {
   if (closed_) return true;
   if (event->commitString().isEmpty()) {
     // Pre-edit only: the field shows the composition; nothing is searched.
@@ -363,19 +363,19 @@ bool TdartlaunchW::HandleInputMethod(QInputMethodEvent* event, bool inPopup) {
   return true;
 }
 
-void TdartlaunchW::EditField(QEvent* event, bool complete) {
+void QtLauncherWindow::EditField(QEvent* event, bool complete) {
   ++editDepth_;
-  QCoreApplication::sendEvent(ComboBox1->lineEdit(), event);
+  QCoreApplication::sendEvent(combo_->lineEdit(), event);
   if (complete) CompleteField();
   --editDepth_;
   if (editDepth_ == 0 && changedInEdit_) {
     changedInEdit_ = false;
-    if (!closed_) launcher_->ComboChage();
+    if (!closed_) launcher_->OnTextChanged();
   }
 }
 
-void TdartlaunchW::CompleteField() {
-  QLineEdit* field = ComboBox1->lineEdit();
+void QtLauncherWindow::CompleteField() {
+  QLineEdit* field = combo_->lineEdit();
   const QString typed = field->text();
   const EntryList* entries = model_->Entries();
   if (entries == nullptr || typed.isEmpty() || field->hasSelectedText() ||
@@ -383,7 +383,7 @@ void TdartlaunchW::CompleteField() {
     return;
   }
   const auto completion = CompleteName(*entries, gui::FromQString(typed));
-  QAbstractItemView* view = ComboBox1->view();
+  QAbstractItemView* view = combo_->view();
   if (!completion) {
     view->setCurrentIndex(QModelIndex());
     return;
@@ -398,37 +398,37 @@ void TdartlaunchW::CompleteField() {
   view->scrollTo(row, QAbstractItemView::PositionAtTop);
 }
 
-void TdartlaunchW::NavigateList(QKeyEvent* event) {
-  QAbstractItemView* view = ComboBox1->view();
+void QtLauncherWindow::NavigateList(QKeyEvent* event) {
+  QAbstractItemView* view = combo_->view();
   // Straight to the view's own handling; its filters (this one) are passed by.
   static_cast<QObject*>(view)->event(event);
   const QModelIndex row = view->currentIndex();
   if (!row.isValid()) return;
-  QLineEdit* field = ComboBox1->lineEdit();
+  QLineEdit* field = combo_->lineEdit();
   field->setText(row.data(Qt::EditRole).toString());
   field->selectAll();
 }
 
-void TdartlaunchW::DropDown() {
+void QtLauncherWindow::DropDown() {
   // The field keeps its text and the list shows from the current row on.
-  const QString text = ComboBox1->lineEdit()->text();
-  const int cursor = ComboBox1->lineEdit()->cursorPosition();
-  ComboBox1->showPopup();
-  if (ComboBox1->lineEdit()->text() != text) {
-    ComboBox1->lineEdit()->setText(text);
-    ComboBox1->lineEdit()->setCursorPosition(cursor);
+  const QString text = combo_->lineEdit()->text();
+  const int cursor = combo_->lineEdit()->cursorPosition();
+  combo_->showPopup();
+  if (combo_->lineEdit()->text() != text) {
+    combo_->lineEdit()->setText(text);
+    combo_->lineEdit()->setCursorPosition(cursor);
   }
 }
 
-bool TdartlaunchW::PopupShown() const { return ComboBox1->view()->isVisible(); }
+bool QtLauncherWindow::PopupShown() const { return combo_->view()->isVisible(); }
 
-void TdartlaunchW::OnTextChanged() {
+void QtLauncherWindow::OnTextChanged() {
   if (fillingList_) return;
   if (editDepth_ > 0) {
     changedInEdit_ = true;
     return;
   }
-  if (!closed_) launcher_->ComboChage();
+  if (!closed_) launcher_->OnTextChanged();
 }
 
 }  // namespace dartlaunch

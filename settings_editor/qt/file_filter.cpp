@@ -1,4 +1,4 @@
-#include "settings_editor/file_filter.h"
+#include "settings_editor/qt/file_filter.h"
 
 namespace dartlaunch {
 

@@ -7,8 +7,8 @@
 
 #include "gui/text_edge.h"
 #include "launcher/caption.h"
-#include "launcher/dartlaunch_w.h"
-#include "launcher/message_box_sink.h"
+#include "launcher/qt/qt_launcher_window.h"
+#include "launcher/qt/message_box_sink.h"
 #include "launcher/system_services.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   dartlaunch::MessageBoxSink messages;
   dartlaunch::platform::SystemProcessStarter processes;
   // Creating the window runs start-up; its messages come before the window.
-  dartlaunch::TdartlaunchW window({settings, files, messages, processes}, executablePath,
+  dartlaunch::QtLauncherWindow window({settings, files, messages, processes}, executablePath,
                                   arguments);
   if (window.EndRequested()) return 0;  // nothing shown, nothing written
 

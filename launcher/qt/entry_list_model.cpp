@@ -1,4 +1,4 @@
-#include "launcher/entry_list_model.h"
+#include "launcher/qt/entry_list_model.h"
 
 #include <climits>
 

@@ -18,8 +18,8 @@
 
 #include "common/settings_file.h"
 #include "gui/text_edge.h"
-#include "launcher/dartlaunch_w.h"
-#include "launcher/message_box_sink.h"
+#include "launcher/qt/qt_launcher_window.h"
+#include "launcher/qt/message_box_sink.h"
 #include "launcher/messages.h"
 #include "launcher/system_services.h"
 #include "tests/launcher/launcher_fakes.h"
@@ -63,7 +63,7 @@ struct Rig {
     Settle();
     dir.Write("dartlaunch.ini", settingsText);
     if (entries != nullptr) dir.Write("dartlaunch.dat", entries);
-    window = std::make_unique<TdartlaunchW>(
+    window = std::make_unique<QtLauncherWindow>(
         LauncherServices{settings, files, messages, starter},
         dir.File("dartlaunch"), std::vector<std::string>{});
   }
@@ -98,7 +98,7 @@ struct Rig {
   SystemLauncherFiles files;
   test::RecordingMessages messages;
   test::RecordingStarter starter;
-  std::unique_ptr<TdartlaunchW> window;
+  std::unique_ptr<QtLauncherWindow> window;
 };
 
 }  // namespace
@@ -135,7 +135,7 @@ class LauncherWindowTest : public QObject {
 void LauncherWindowTest::formHasTheLayoutOfTheOneLineWindow() {
   Rig rig(Settings());
   QVERIFY(!rig.window->EndRequested());
-  QCOMPARE(rig.window->objectName(), QStringLiteral("dartlaunchW"));
+  QCOMPARE(rig.window->objectName(), QStringLiteral("launcherWindow"));
   QCOMPARE(rig.window->windowTitle(), QStringLiteral("DartLaunch"));
   QVERIFY(rig.Show());
   // The outer size counts the frame the platform draws (offscreen: 2 pixels).
@@ -144,7 +144,7 @@ void LauncherWindowTest::formHasTheLayoutOfTheOneLineWindow() {
   const Qt::WindowFlags flags = rig.window->windowFlags();
   QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
   QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-  QComboBox* combo = rig.window->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+  QComboBox* combo = rig.window->findChild<QComboBox*>(QStringLiteral("entryCombo"));
   QCOMPARE(combo, rig.combo());
   QVERIFY(combo->isEditable());
   QCOMPARE(combo->pos(), QPoint(0, 0));
@@ -423,7 +423,7 @@ void LauncherWindowTest::messageBoxIsModalAndNoLossOfFocus() {
   MessageBoxSink messages;
   test::RecordingStarter starter;
   starter.failWith = "Permission denied";
-  TdartlaunchW window({settings, files, messages, starter}, dir.File("dartlaunch"), {});
+  QtLauncherWindow window({settings, files, messages, starter}, dir.File("dartlaunch"), {});
   messages.SetParent(&window);
   window.show();
   window.activateWindow();
@@ -499,7 +499,7 @@ void LauncherWindowTest::unreadableEntryListLeavesAnEmptyListWithoutTheHook() {
   SystemSettingsAccess settings;
   test::RecordingMessages messages;
   test::RecordingStarter starter;
-  TdartlaunchW window({settings, files, messages, starter}, dir.File("dartlaunch"), {});
+  QtLauncherWindow window({settings, files, messages, starter}, dir.File("dartlaunch"), {});
   QVERIFY(!window.EndRequested());
   QCOMPARE(messages.shown, std::vector<std::string>{EntryListUnreadableMessage(
                                dir.File("dartlaunch.dat"), std::generic_category().message(EACCES))});
@@ -524,4 +524,4 @@ void LauncherWindowTest::startupFailureEndsBeforeTheWindowShows() {
 }  // namespace dartlaunch
 
 QTEST_MAIN(dartlaunch::LauncherWindowTest)
-#include "dartlaunch_w_qtest.moc"
+#include "qt_launcher_window_qtest.moc"

@@ -1,19 +1,19 @@
-#include "settings_editor/qt_file_dialogs.h"
+#include "settings_editor/qt/qt_file_dialogs.h"
 
 #include <QFileDialog>
 
 #include "gui/text_edge.h"
-#include "settings_editor/file_filter.h"
+#include "settings_editor/qt/file_filter.h"
 
 namespace dartlaunch {
 
 QString OpenDialogFilter(OpenDialogId dialog) {
   switch (dialog) {
-    case OpenDialogId::OpenDialog1:
+    case OpenDialogId::SettingsFiles:
       return QStringLiteral("INIファイル(.ini)|*.ini|全てのファイル(.*)|*.*");
-    case OpenDialogId::OpenDialog2:
+    case OpenDialogId::EntryLists:
       return QStringLiteral("DATファイル(.dat)|*.dat|全てのファイル(.*)|*.*");
-    case OpenDialogId::OpenDialog3:
+    case OpenDialogId::Programs:
       return QStringLiteral("実行ファイル(.exe)|*.exe|全てのファイル(.*)|*.*");
   }
   return {};

@@ -1,5 +1,5 @@
-// The launcher window: a one-line window holding the editable drop-down list
-// `ComboBox1`, driven by a Launcher. Creating the window runs start-up; check
+// The launcher window: a one-line window holding the editable drop-down list of
+// entry names, driven by a Launcher. Creating the window runs start-up; check
 // EndRequested() before showing it.
 //
 // Auto-complete: a typed character (or text committed by an input method;
@@ -8,7 +8,7 @@
 // field shows the text followed by the rest of that name, selected, and that
 // row becomes the list's current one. Backspace and Delete edit without
 // completing. Up and Down in the dropped-down list put the row's name into the
-// field. Every change of the field's text is one ComboChage.
+// field. Every change of the field's text is one Launcher::OnTextChanged.
 //
 // With the list down, keys go through the same handlers as with the list up.
 // The window closes when another program becomes active (once start-up hooked
@@ -32,24 +32,24 @@ namespace dartlaunch {
 
 class EntryListModel;
 
-class TdartlaunchW : public QWidget, private LauncherWindow {
+class QtLauncherWindow : public QWidget, private LauncherWindow {
   Q_OBJECT
 
  public:
   // The outer height of the window, frame included.
   static constexpr int kOuterHeight = 47;
 
-  // Builds the window and runs start-up (Launcher::FormCreate) with the given
+  // Builds the window and runs start-up (Launcher::Start) with the given
   // services, which must outlive the window. `executablePath` is the
   // launcher's own path; `arguments` exclude the program name.
-  TdartlaunchW(const LauncherServices& services, std::string executablePath,
+  QtLauncherWindow(const LauncherServices& services, std::string executablePath,
                std::vector<std::string> arguments, QWidget* parent = nullptr);
-  ~TdartlaunchW() override;
+  ~QtLauncherWindow() override;
 
   // Start-up asked the program to end: do not show the window.
   bool EndRequested() const { return launcher_->EndRequested(); }
   const Launcher& launcher() const { return *launcher_; }
-  QComboBox* comboBox() const { return ComboBox1; }
+  QComboBox* comboBox() const { return combo_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,14 +69,14 @@ class TdartlaunchW : public QWidget, private LauncherWindow {
   void ShowEntries(const EntryList* entries) override;
   void HookDeactivation() override;
   void SetAutoDropDown(bool on) override;
-  std::string ComboText() const override;
+  std::string FieldText() const override;
   void RequestClose() override;
 
   // A key pressed in the list or in its dropped-down view; true when handled.
   bool HandleKey(QKeyEvent* event, bool inPopup);
   bool HandleInputMethod(QInputMethodEvent* event, bool inPopup);
   // Hands `event` to the text field, then completes when `complete`; one
-  // ComboChage for whatever the text became.
+  // OnTextChanged for whatever the text became.
   void EditField(QEvent* event, bool complete);
   void CompleteField();
   // Up/Down and paging in the dropped-down view: the row's name goes into the field.
@@ -94,7 +94,7 @@ class TdartlaunchW : public QWidget, private LauncherWindow {
   // belong to the launcher (its list, its message boxes).
   bool ActivationStayedWithUs() const;
 
-  QComboBox* ComboBox1 = nullptr;
+  QComboBox* combo_ = nullptr;
   EntryListModel* model_ = nullptr;
   std::unique_ptr<Launcher> launcher_;
 

@@ -7,8 +7,8 @@
 
 #include "gui/text_edge.h"
 #include "platform/paths.h"
-#include "settings_editor/form1.h"
-#include "settings_editor/qt_file_dialogs.h"
+#include "settings_editor/qt/qt_settings_dialog.h"
+#include "settings_editor/qt/qt_file_dialogs.h"
 #include "settings_editor/settings_store.h"
 
 int main(int argc, char** argv) {
@@ -28,10 +28,10 @@ int main(int argc, char** argv) {
 
   dartlaunch::SettingsFileStore store;
   dartlaunch::QtFileDialogRunner dialogs;
-  dartlaunch::TForm1 form(store, dialogs, executablePath, arguments);
-  dialogs.SetParent(&form);
-  QObject::connect(&form, &dartlaunch::TForm1::programEnded, &app, &QApplication::quit,
+  dartlaunch::QtSettingsDialog dialog(store, dialogs, executablePath, arguments);
+  dialogs.SetParent(&dialog);
+  QObject::connect(&dialog, &dartlaunch::QtSettingsDialog::programEnded, &app, &QApplication::quit,
                    Qt::QueuedConnection);
-  form.show();
+  dialog.show();
   return app.exec();
 }

@@ -1,4 +1,4 @@
-#include "launcher/message_box_sink.h"
+#include "launcher/qt/message_box_sink.h"
 
 #include <QApplication>
 #include <QMessageBox>

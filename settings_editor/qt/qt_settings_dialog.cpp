@@ -1,0 +1,183 @@
+#include "settings_editor/qt/qt_settings_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "gui/text_edge.h"
+#include "gui/window_style.h"
+
+namespace dartlaunch {
+namespace {
+
+// The designed widths of captions fit the designed font; with a wider font in
+// use a caption grows to the right, so that its text is never cut off (as a
+// self-sizing label does). Position and height stay as designed.
+void FitCaption(QWidget* control, int designedWidth) {
+  const int needed = control->sizeHint().width();
+  if (needed > designedWidth) control->resize(needed, control->height());
+}
+
+QWidget* CreateControl(QWidget* dialog, const ControlLayout& layout) {
+  const QString caption = QString::fromUtf8(layout.caption);
+  QWidget* control = nullptr;
+  switch (layout.kind) {
+    case ControlKind::Label: control = new QLabel(caption, dialog); break;
+    case ControlKind::Edit: control = new QLineEdit(caption, dialog); break;
+    case ControlKind::CheckBox: control = new QCheckBox(caption, dialog); break;
+    case ControlKind::Button: {
+      auto* button = new QPushButton(caption, dialog);
+      // No default button: Enter and Esc mean nothing to the dialog as a whole.
+      button->setAutoDefault(false);
+      button->setDefault(false);
+      control = button;
+      break;
+    }
+  }
+  control->setObjectName(QLatin1String(layout.name));
+  control->setGeometry(layout.left, layout.top, layout.width, layout.height);
+  if (layout.kind == ControlKind::Label || layout.kind == ControlKind::CheckBox) {
+    FitCaption(control, layout.width);
+  }
+  return control;
+}
+
+void SetFieldColour(QLineEdit* edit, FieldColour colour) {
+  QPalette palette = edit->palette();
+  palette.setColor(QPalette::Base, colour == FieldColour::Silver ? QtSettingsDialog::Silver()
+                                                                 : QtSettingsDialog::WindowColour());
+  edit->setPalette(palette);
+}
+
+}  // namespace
+
+QColor QtSettingsDialog::WindowColour() {
+  return QApplication::palette().color(QPalette::Active, QPalette::Base);
+}
+QColor QtSettingsDialog::Silver() { return QColor(0xC0, 0xC0, 0xC0); }
+
+QtSettingsDialog::QtSettingsDialog(SettingsStore& store, FileDialogRunner& dialogs,
+                                   const std::string& executablePath,
+                                   const std::vector<std::string>& arguments, QWidget* parent)
+    : QWidget(parent), editor_(*this, store, dialogs) {
+  setObjectName(QLatin1String(kDialogName));
+  setWindowTitle(QLatin1String(kDialogTitle));
+  // A fixed dialog border: title and close box only.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setFixedSize(kDialogClientWidth, kDialogClientHeight);
+  gui::ApplyButtonFaceColour(*this);
+  gui::ApplyWindowFont(*this);
+
+  std::vector<QWidget*> tabOrder(kDialogLayout.size(), nullptr);
+  for (const ControlLayout& layout : kDialogLayout) {
+    QWidget* control = CreateControl(this, layout);
+    controls_[static_cast<std::size_t>(layout.control)] = control;
+    if (layout.tabIndex >= 0) {
+      tabOrder[static_cast<std::size_t>(layout.tabIndex)] = control;
+    } else {
+      control->setFocusPolicy(Qt::NoFocus);
+    }
+  }
+  Edit(DialogControl::SettingsNameEdit)->setReadOnly(true);
+  tabOrder.erase(std::remove(tabOrder.begin(), tabOrder.end(), nullptr), tabOrder.end());
+  for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+  // The rules follow every change of a check mark, by a click or by the program.
+  connect(Box(DialogControl::ShowSettingsInTitleBox), &QCheckBox::toggled, this,
+          &QtSettingsDialog::OnShowSettingsInTitleToggled);
+  connect(Box(DialogControl::ShowDisplayNameBox), &QCheckBox::toggled, this,
+          &QtSettingsDialog::OnShowDisplayNameToggled);
+  connect(Box(DialogControl::DropDownListBox), &QCheckBox::toggled, this,
+          &QtSettingsDialog::OnDropDownListToggled);
+  // Initial states: all boxes unchecked, so the display name box and field
+  // and the line count's label are disabled, both their fields silver.
+  OnShowSettingsInTitleToggled();
+  OnShowDisplayNameToggled();
+  OnDropDownListToggled();
+
+  const auto onClick = [this](DialogControl button, void (SettingsEditor::*action)()) {
+    connect(static_cast<QPushButton*>(Control(button)), &QPushButton::clicked, this,
+            [this, action] { (editor_.*action)(); });
+  };
+  onClick(DialogControl::BrowseSettingsFileButton, &SettingsEditor::BrowseForSettingsFile);
+  onClick(DialogControl::BrowseEntryListButton, &SettingsEditor::BrowseForEntryList);
+  onClick(DialogControl::BrowseAppButton, &SettingsEditor::BrowseForApp);
+  onClick(DialogControl::BrowseShiftAppButton, &SettingsEditor::BrowseForShiftApp);
+  onClick(DialogControl::BrowseEditorButton, &SettingsEditor::BrowseForEditor);
+  onClick(DialogControl::OkButton, &SettingsEditor::Save);
+  onClick(DialogControl::CancelButton, &SettingsEditor::Cancel);
+
+  editor_.Start(executablePath, arguments);
+}
+
+void QtSettingsDialog::OnShowSettingsInTitleToggled() {
+  Box(DialogControl::ShowDisplayNameBox)
+      ->setEnabled(DisplayNameBoxEnabled(Box(DialogControl::ShowSettingsInTitleBox)->isChecked()));
+}
+
+void QtSettingsDialog::OnShowDisplayNameToggled() {
+  const DisplayNameFieldState state =
+      DisplayNameFieldFor(Box(DialogControl::ShowDisplayNameBox)->isChecked());
+  QLineEdit* field = Edit(DialogControl::DisplayNameEdit);
+  field->setEnabled(state.enabled);
+  SetFieldColour(field, state.colour);
+}
+
+void QtSettingsDialog::OnDropDownListToggled() {
+  const DropDownLinesState state = DropDownLinesFor(Box(DialogControl::DropDownListBox)->isChecked());
+  Control(DialogControl::DropDownLinesLabel)->setEnabled(state.labelEnabled);
+  SetFieldColour(Edit(DialogControl::DropDownLinesEdit), state.fieldColour);
+}
+
+QWidget* QtSettingsDialog::Control(DialogControl control) const {
+  return controls_[static_cast<std::size_t>(control)];
+}
+
+QLineEdit* QtSettingsDialog::Edit(DialogControl control) const {
+  return static_cast<QLineEdit*>(Control(control));
+}
+
+QCheckBox* QtSettingsDialog::Box(DialogControl control) const {
+  return static_cast<QCheckBox*>(Control(control));
+}
+
+std::string QtSettingsDialog::Text(EditorField field) const {
+  return gui::FromQString(Edit(ControlOf(field))->text());
+}
+
+void QtSettingsDialog::SetText(EditorField field, const std::string& text) {
+  Edit(ControlOf(field))->setText(gui::ToQString(text));
+}
+
+bool QtSettingsDialog::Checked(EditorCheckBox box) const { return Box(ControlOf(box))->isChecked(); }
+
+void QtSettingsDialog::SetChecked(EditorCheckBox box, bool checked) {
+  Box(ControlOf(box))->setChecked(checked);
+}
+
+void QtSettingsDialog::MoveFrame(int left, int top) { gui::PlaceFrame(*this, left, top); }
+
+void QtSettingsDialog::ShowError(const std::string& message) {
+  QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), gui::ToQString(message),
+                  QMessageBox::Ok, this);
+  box.exec();
+}
+
+void QtSettingsDialog::EndProgram() { close(); }
+
+void QtSettingsDialog::closeEvent(QCloseEvent* event) {
+  // The close box ends the program like Cancel: nothing is written.
+  event->accept();
+  emit programEnded();
+}
+
+}  // namespace dartlaunch

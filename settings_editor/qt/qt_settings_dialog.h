@@ -1,0 +1,70 @@
+// The settings editor's dialog in Qt: every value of the settings file in an
+// edit field or a check box, OK and Cancel, built from dialog_layout.h. The
+// logic lives in SettingsEditor; this class is its view and forwards the
+// controls' events to it.
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "settings_editor/check_box_rules.h"
+#include "settings_editor/dialog_layout.h"
+#include "settings_editor/settings_editor.h"
+#include "settings_editor/settings_editor_view.h"
+
+class QCheckBox;
+class QCloseEvent;
+class QLineEdit;
+
+namespace dartlaunch {
+
+class QtSettingsDialog : public QWidget, public SettingsEditorView {
+  Q_OBJECT
+
+ public:
+  // Builds the dialog and runs SettingsEditor::Start with the program's path
+  // and its arguments (without the program name). `store` and `dialogs` must
+  // outlive the dialog.
+  QtSettingsDialog(SettingsStore& store, FileDialogRunner& dialogs,
+                   const std::string& executablePath, const std::vector<std::string>& arguments,
+                   QWidget* parent = nullptr);
+
+  SettingsEditor& Editor() { return editor_; }
+
+  // The edit background that is not silver: the system's window colour.
+  static QColor WindowColour();
+  static QColor Silver();
+
+  // SettingsEditorView
+  std::string Text(EditorField field) const override;
+  void SetText(EditorField field, const std::string& text) override;
+  bool Checked(EditorCheckBox box) const override;
+  void SetChecked(EditorCheckBox box, bool checked) override;
+  void MoveFrame(int left, int top) override;
+  void ShowError(const std::string& message) override;
+  void EndProgram() override;
+
+ signals:
+  // The dialog closed (OK after a complete write, Cancel or the close box):
+  // the program is to end.
+  void programEnded();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void OnShowSettingsInTitleToggled();
+  void OnShowDisplayNameToggled();
+  void OnDropDownListToggled();
+  QWidget* Control(DialogControl control) const;
+  QLineEdit* Edit(DialogControl control) const;
+  QCheckBox* Box(DialogControl control) const;
+
+  std::array<QWidget*, kDialogLayout.size()> controls_{};
+  SettingsEditor editor_;
+};
+
+}  // namespace dartlaunch
