@@ -100,4 +100,17 @@ std::string SourceText(std::string_view utf8, const CodePage& codePage) {
   return codePage.FromUtf8(utf8);
 }
 
+std::string ShortenForDisplay(std::string_view text, std::size_t limit, const CodePage& codePage) {
+  if (text.size() <= limit) return std::string(text);
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const std::size_t next = end + codePage.CharLength(text, end);
+    if (next > limit) break;
+    end = next;
+  }
+  std::string shown(text.substr(0, end));
+  shown += "...";
+  return shown;
+}
+
 }  // namespace dartlaunch

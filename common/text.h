@@ -50,4 +50,15 @@ std::size_t MatchPrefixText(std::string_view text, std::string_view prefix,
 bool SameText(std::string_view a, std::string_view b,
               const CodePage& codePage = CodePage::Active());
 
+// The most bytes of a file's text (a value, a path, a command line) that a
+// window title, label or message box shows: window systems refuse titles of
+// some megabytes, and nobody reads further.
+inline constexpr std::size_t kDisplayTextLimit = 4000;
+
+// `text` as it may be shown: unchanged when it has at most `limit` bytes;
+// otherwise its first characters that fit in `limit` bytes (never part of a
+// character) followed by "...".
+std::string ShortenForDisplay(std::string_view text, std::size_t limit = kDisplayTextLimit,
+                              const CodePage& codePage = CodePage::Active());
+
 }  // namespace dartlaunch

@@ -6,6 +6,7 @@
 
 #include "common/settings_file.h"
 #include "common/settings_path.h"
+#include "common/text.h"
 #include "launcher/caption.h"
 #include "launcher/expand_macro.h"
 #include "launcher/messages.h"
@@ -164,11 +165,13 @@ std::string Launcher::SettingsEditorCommandLine() const {
 
 void Launcher::Run(const std::string& commandLine) {
   const platform::StartResult result = services_.processes.Start(commandLine);
-  if (!result.started) services_.messages.Show(StartFailedMessage(commandLine, result.reason));
+  if (!result.started) {
+    services_.messages.Show(StartFailedMessage(ShortenForDisplay(commandLine), result.reason));
+  }
 }
 
 void Launcher::SetCaption(std::string caption) {
-  caption_ = std::move(caption);
+  caption_ = ShortenForDisplay(caption);
   window_.SetCaption(caption_);
 }
 

@@ -87,8 +87,10 @@ class Launcher {
   const EntryList* Entries() const { return entries_.get(); }
 
  private:
-  // Starts `commandLine`; a failed start is shown with the system's reason.
+  // Starts `commandLine`; a failed start is shown with the system's reason
+  // (the command line in the message shortened by ShortenForDisplay).
   void Run(const std::string& commandLine);
+  // Shows `caption`, shortened by ShortenForDisplay, and keeps it as Caption().
   void SetCaption(std::string caption);
   std::string SettingsEditorCommandLine() const;
 

@@ -17,7 +17,7 @@ namespace {
 std::optional<std::int32_t> IntegerField(SettingsEditorView& view, EditorField field) {
   const std::string text = view.Text(field);
   const std::optional<std::int32_t> value = ParseInteger(text);
-  if (!value) view.ShowError(NotAnIntegerMessage(text));
+  if (!value) view.ShowError(NotAnIntegerMessage(ShortenForDisplay(text)));
   return value;
 }
 

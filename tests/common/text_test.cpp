@@ -229,5 +229,36 @@ TEST(SourceText, OwnTextsComeInTheCodePage) {
   EXPECT_EQ(SourceText("' ok", Cp932()), "' ok");
 }
 
+TEST(ShortenForDisplay, KeepsShortTextAndCutsLongTextOnACharacterBoundary) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t limit;
+    const CodePage& page;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"shorter than the limit", "abc", 4, Utf8(), "abc"},
+      {"exactly the limit", "abcd", 4, Utf8(), "abcd"},
+      {"ASCII over the limit", "abcdef", 4, Utf8(), "abcd..."},
+      // あ = E3 81 82: a cut after 4 bytes would split the second character.
+      {"UTF-8 character across the limit", "\xE3\x81\x82\xE3\x81\x82", 4, Utf8(), "\xE3\x81\x82..."},
+      // ソ = 83 5C: its trail byte is never left alone nor its lead byte kept.
+      {"CP932 character across the limit", "a\x83\x5C\x83\x5C", 2, Cp932(), "a..."},
+      {"CP932 character at the limit", "a\x83\x5C\x83\x5C", 3, Cp932(), "a\x83\x5C..."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShortenForDisplay(c.text, c.limit, c.page), c.expected) << c.name;
+  }
+}
+
+TEST(ShortenForDisplay, DefaultLimitKeepsAFewThousandBytes) {
+  const std::string huge(16 * 1024 * 1024, 'x');
+  const std::string shown = ShortenForDisplay(huge);
+  EXPECT_EQ(shown, std::string(kDisplayTextLimit, 'x') + "...");
+  EXPECT_GE(kDisplayTextLimit, 2000u);
+  EXPECT_LE(kDisplayTextLimit, 8192u);
+}
+
 }  // namespace
 }  // namespace dartlaunch

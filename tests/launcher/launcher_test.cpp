@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "launcher/messages.h"
 #include "tests/launcher/launcher_fakes.h"
 
@@ -378,6 +379,26 @@ TEST_F(LauncherTest, CaptionFollowsTheValueAndStaysWhenNothingMatches) {
   window.text = "zz";
   launcher->OnTextChanged();
   EXPECT_EQ(window.caption, "/notes/empty-name.txt");
+}
+
+TEST_F(LauncherTest, HugeValuesAreShortenedInCaptionAndMessageButStartedWhole) {
+  // A value of many megabytes would exceed what a window system takes as a
+  // title; the command line started keeps it all.
+  const std::string huge(16 * 1024 * 1024, 'v');
+  files.contents[kDefaultList] = "big=" + huge + "\n";
+  settings.stored.title_combo_value = 1;
+  starter.failWith = std::strerror(ENOENT);
+  Start();
+  window.text = "big";
+  launcher->OnTextChanged();
+  EXPECT_EQ(window.caption, ShortenForDisplay(huge));
+  EXPECT_LT(window.caption.size(), 2 * kDisplayTextLimit);
+
+  EXPECT_EQ(KeyDown("big", kKeyEnter), 0);
+  ASSERT_EQ(starter.started.size(), 1u);
+  EXPECT_EQ(starter.started[0], "open " + huge);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0], StartFailedMessage(ShortenForDisplay("open " + huge), std::strerror(ENOENT)));
 }
 
 TEST_F(LauncherTest, CaptionIgnoresTheFieldWhenTitleComboValueIsOff) {

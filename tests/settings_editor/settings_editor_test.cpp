@@ -13,6 +13,7 @@
 
 #include "common/launcher_settings.h"
 #include "common/settings_file.h"
+#include "common/text.h"
 #include "settings_editor/settings_store.h"
 #include "tests/support/temp_dir.h"
 
@@ -277,6 +278,14 @@ TEST_F(SettingsEditorTest, ConversionErrorStopsBeforeTheFileIsCreated) {
   editor.Save();
   EXPECT_EQ(view.errors, std::vector<std::string>{"'five' は整数ではありません"});
   EXPECT_FALSE(std::filesystem::exists(dir.File("dartlaunch.ini")));
+
+  // A pasted text of megabytes is named in the box shortened.
+  const std::string pasted(1024 * 1024, '7');
+  view.errors.clear();
+  view.texts[EditorField::DropDownLines] = pasted + "x";
+  editor.Save();
+  EXPECT_EQ(view.errors,
+            std::vector<std::string>{"'" + ShortenForDisplay(pasted) + "' は整数ではありません"});
 
   // The dialog stays: after a correction OK completes.
   view.texts[EditorField::DropDownLines] = "6";
