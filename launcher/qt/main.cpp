@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/text_edge.h"
+#include "gui/window_system.h"
 #include "launcher/caption.h"
 #include "launcher/qt/qt_launcher_window.h"
 #include "launcher/qt/message_box_sink.h"
@@ -14,7 +15,9 @@
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
+  dartlaunch::gui::PrepareWindowSystem("dartlaunch");
   QApplication app(argc, argv);
+  dartlaunch::gui::WindowSystemReady();
 
   // QApplication has taken its own options out of argv; the rest are ours.
   const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -93,6 +93,15 @@ QtLauncherWindow::QtLauncherWindow(const LauncherServices& services, std::string
   // time it sets its scroll bar's range (on every resize, so on every drop
   // down); by pixels the range is the content's height.
   combo_->view()->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // The dropped-down list is a window that takes neither the keyboard nor
+  // the focus. As a popup it would grab the keyboard and become the focused
+  // window, and an input method keeps its state per window: composing would
+  // stop in the middle of a word as soon as the list dropped down. So keys,
+  // and the input method with them, stay with the field; the list follows
+  // what the field does, and the mouse still chooses from it.
+  QWidget* listWindow = combo_->view()->window();
+  listWindow->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+  listWindow->setAttribute(Qt::WA_ShowWithoutActivating);
   combo_->setCurrentIndex(-1);
   combo_->setGeometry(0, 0, 173, std::max(20, combo_->sizeHint().height()));
   combo_->installEventFilter(this);
@@ -336,7 +345,7 @@ bool QtLauncherWindow::HandleKey(QKeyEvent* event, bool inPopup) {
     EditField(event, false);
     return true;
   }
-  if (inPopup) {
+  if (inPopup || PopupShown()) {
     if (IsListNavigation(event->key())) {
       NavigateList(event);
       return true;

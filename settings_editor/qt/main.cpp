@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "gui/text_edge.h"
+#include "gui/window_system.h"
 #include "platform/paths.h"
 #include "settings_editor/qt/qt_settings_dialog.h"
 #include "settings_editor/qt/qt_file_dialogs.h"
 #include "settings_editor/settings_store.h"
 
 int main(int argc, char** argv) {
+  dartlaunch::gui::PrepareWindowSystem("dartlaunchopt");
   QApplication app(argc, argv);
+  dartlaunch::gui::WindowSystemReady();
   QApplication::setQuitOnLastWindowClosed(false);
 
   // QApplication has taken its own options out of argv; the rest are ours.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QInputMethodEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -114,6 +115,7 @@ class LauncherWindowTest : public QObject {
   void completionKeepsTypedCaseAndSkipsWhatDoesNotMatch();
   void backspaceEditsWithoutCompleting();
   void inputMethodCompletesOnlyCommittedText();
+  void inputMethodKeepsWorkingWithTheListDown();
   void enterStartsTheExpandedCommandAndCloses();
   void shiftEnterUsesItsTemplateOrFallsBack_data();
   void shiftEnterUsesItsTemplateOrFallsBack();
@@ -247,6 +249,42 @@ void LauncherWindowTest::inputMethodCompletesOnlyCommittedText() {
   QVERIFY(rig.popupShown());
   QCOMPARE(rig.field()->text(), QStringLiteral("mail"));
   QCOMPARE(rig.field()->selectedText(), QStringLiteral("il"));
+}
+
+void LauncherWindowTest::inputMethodKeepsWorkingWithTheListDown() {
+  Rig rig(Settings());
+  QVERIFY(rig.Show());
+  rig.Type("m");
+  QVERIFY(rig.popupShown());
+  QCOMPARE(rig.field()->text(), QStringLiteral("mail"));
+
+  // An input method talks to whatever object has the focus, the way the
+  // platform's input context does, and keeps its state per window: the focus
+  // stays with the field (or the box that forwards to it) in the launcher's
+  // window, which accepts input methods.
+  QObject* focus = QGuiApplication::focusObject();
+  QVERIFY(focus == rig.combo() || focus == rig.field());
+  QVERIFY(QGuiApplication::focusWindow() != rig.combo()->view()->window()->windowHandle());
+  QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImSurroundingText);
+  QApplication::sendEvent(focus, &query);
+  QVERIFY(query.value(Qt::ImEnabled).toBool());
+  QCOMPARE(query.value(Qt::ImSurroundingText).toString(), QStringLiteral("mail"));
+
+  // Composing goes into the field, replacing the completed part as typing
+  // would, and completes nothing; the list stays down.
+  QInputMethodEvent composing(QStringLiteral("え"), {});
+  QApplication::sendEvent(QGuiApplication::focusObject(), &composing);
+  QVERIFY(rig.popupShown());
+  QCOMPARE(rig.field()->text(), QStringLiteral("m"));
+  // The committed text replaces the completed part and completes again.
+  QInputMethodEvent committed;
+  committed.setCommitString(QStringLiteral("e"));
+  QApplication::sendEvent(QGuiApplication::focusObject(), &committed);
+  QVERIFY(rig.popupShown());
+  QCOMPARE(rig.field()->text(), QStringLiteral("memo"));
+  QCOMPARE(rig.field()->selectedText(), QStringLiteral("mo"));
+  rig.Key(Qt::Key_Return);
+  QCOMPARE(rig.starter.started, std::vector<std::string>{"open /srv/notes/memo.txt"});
 }
 
 void LauncherWindowTest::enterStartsTheExpandedCommandAndCloses() {

@@ -1,0 +1,32 @@
+// Opening the window system, before and around QApplication's creation.
+#pragma once
+
+namespace dartlaunch::gui {
+
+// Call first in main, before the QApplication is created. `programName` is
+// the name the program's own error line starts with.
+//
+// - Platform choice: unless the user chose one with QT_QPA_PLATFORM, a
+//   reachable X server (DISPLAY set, as Xwayland in a Wayland session) is
+//   used through Qt's X11 platform. There the launcher can place itself, its
+//   closing on focus loss works and the stored position means something; on
+//   native Wayland none of that holds.
+// - No display: with neither DISPLAY nor WAYLAND_DISPLAY (and no platform
+//   chosen), or when Qt cannot open the chosen one, the program writes
+//   "<programName>: cannot open a display: set DISPLAY or WAYLAND_DISPLAY"
+//   as one line to standard error and exits with status 1, instead of Qt's
+//   abort. Nothing has been read or written by then.
+//
+// Until WindowSystemReady(), Qt's own messages are held back, so that a
+// failed start shows only that line.
+void PrepareWindowSystem(const char* programName);
+
+// Call right after the QApplication is created: the held messages go out and
+// Qt's messages take their usual way again.
+void WindowSystemReady();
+
+// True when the windows are Wayland surfaces: the program cannot place its
+// windows nor learn where they are.
+bool IsNativeWayland();
+
+}  // namespace dartlaunch::gui
