@@ -133,4 +133,31 @@ inline constexpr DialogControl ControlOf(EditorCheckBox box) {
   return DialogControl::ShowSettingsInTitleBox;
 }
 
+// A control's place in the dialog's client area, in pixels.
+struct ControlRect {
+  int left;
+  int top;
+  int width;
+  int height;
+  int right() const { return left + width; }
+  bool operator==(const ControlRect& other) const {
+    return left == other.left && top == other.top && width == other.width &&
+           height == other.height;
+  }
+};
+
+// The gap kept between a caption that had to grow and the control after it.
+inline constexpr int kCaptionGap = 4;
+
+// Where each control goes when the font in use needs `captionWidths[i]`
+// pixels for the caption of control i (ignored for edit fields and buttons).
+// A caption keeps its designed width, except that one reaching into the
+// control after it ends where that control begins when its text still fits;
+// one that needs more grows to the right, and a control on its row that it would reach gives way by as
+// much (keeping kCaptionGap): an edit field by moving its left edge (its right
+// edge, aligned with the others, stays as long as it keeps some width), any
+// other control by moving whole. Everything else stays as designed.
+std::array<ControlRect, kDialogLayout.size()> ArrangeControls(
+    const std::array<int, kDialogLayout.size()>& captionWidths);
+
 }  // namespace dartlaunch

@@ -19,6 +19,7 @@
 
 #include "gui/text_edge.h"
 #include "gui/window_style.h"
+#include "gui/window_system.h"
 #include "launcher/caption.h"
 #include "launcher/completion.h"
 #include "launcher/qt/entry_list_model.h"
@@ -129,13 +130,22 @@ QtLauncherWindow::~QtLauncherWindow() {
 
 void QtLauncherWindow::ApplyGeometry(const WindowGeometry& geometry) {
   outerWidth_ = geometry.width;
+  applied_ = geometry;
   FitOuterSize();
   gui::PlaceFrame(*this, geometry.left, geometry.top);
 }
 
 WindowGeometry QtLauncherWindow::CurrentGeometry() const {
+  // The window has a fixed size, so its outer width is the one it was given;
+  // measuring the frame again would drift by a pixel or two at fractional
+  // scales, where the frame's margins are rounded.
+  if (gui::IsNativeWayland()) {
+    // A Wayland client is not told where its window is: the stored position
+    // stays as it was.
+    return {outerWidth_, applied_.top, applied_.left};
+  }
   const QRect frame = frameGeometry();
-  return {frame.width(), frame.y(), frame.x()};
+  return {outerWidth_, frame.y(), frame.x()};
 }
 
 void QtLauncherWindow::SetDropDownCount(int lines) { combo_->setMaxVisibleItems(std::max(1, lines)); }
@@ -265,9 +275,9 @@ void QtLauncherWindow::PrepareDropDownDrawing() {
 
 void QtLauncherWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // Anchored left, top and right.
-  const int comboHeight = std::min(std::max(20, combo_->sizeHint().height()), height());
-  combo_->setGeometry(0, 0, width(), comboHeight);
+  // The field fills the window's client area, whatever height the frame
+  // leaves it (a window manager's frame is not scaled with the program).
+  combo_->setGeometry(0, 0, width(), height());
 }
 
 void QtLauncherWindow::FitOuterSize() {
@@ -275,7 +285,12 @@ void QtLauncherWindow::FitOuterSize() {
   const QRect client = geometry();
   const int frameWidth = frame.width() - client.width();
   const int frameHeight = frame.height() - client.height();
-  const QSize wanted(std::max(1, outerWidth_ - frameWidth), std::max(1, kOuterHeight - frameHeight));
+  // A tall frame (a client-side title bar on Wayland, a scaled-down frame at
+  // a high scale) may leave less than the field needs: the field keeps its
+  // full height and the window grows instead.
+  const int fieldHeight = std::max(20, combo_->sizeHint().height());
+  const QSize wanted(std::max(1, outerWidth_ - frameWidth),
+                     std::max(fieldHeight, kOuterHeight - frameHeight));
   if (minimumSize() != wanted || maximumSize() != wanted || size() != wanted) setFixedSize(wanted);
 }
 

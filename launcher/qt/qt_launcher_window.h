@@ -36,7 +36,8 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   Q_OBJECT
 
  public:
-  // The outer height of the window, frame included.
+  // The outer height of the window, frame included, unless the frame leaves
+  // the field less than its own height.
   static constexpr int kOuterHeight = 47;
 
   // Builds the window and runs start-up (Launcher::Start) with the given
@@ -99,6 +100,7 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   std::unique_ptr<Launcher> launcher_;
 
   int outerWidth_ = 200;
+  WindowGeometry applied_;   // as read from the settings file
   bool autoDropDown_ = true;
   bool closed_ = false;
   bool lookupsScheduled_ = false;  // the name index is built once, after the first paint

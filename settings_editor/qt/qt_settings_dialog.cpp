@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -17,14 +18,6 @@
 
 namespace dartlaunch {
 namespace {
-
-// The designed widths of captions fit the designed font; with a wider font in
-// use a caption grows to the right, so that its text is never cut off (as a
-// self-sizing label does). Position and height stay as designed.
-void FitCaption(QWidget* control, int designedWidth) {
-  const int needed = control->sizeHint().width();
-  if (needed > designedWidth) control->resize(needed, control->height());
-}
 
 QWidget* CreateControl(QWidget* dialog, const ControlLayout& layout) {
   const QString caption = QString::fromUtf8(layout.caption);
@@ -43,10 +36,6 @@ QWidget* CreateControl(QWidget* dialog, const ControlLayout& layout) {
     }
   }
   control->setObjectName(QLatin1String(layout.name));
-  control->setGeometry(layout.left, layout.top, layout.width, layout.height);
-  if (layout.kind == ControlKind::Label || layout.kind == ControlKind::CheckBox) {
-    FitCaption(control, layout.width);
-  }
   return control;
 }
 
@@ -86,6 +75,17 @@ QtSettingsDialog::QtSettingsDialog(SettingsStore& store, FileDialogRunner& dialo
     } else {
       control->setFocusPolicy(Qt::NoFocus);
     }
+  }
+  // The designed widths of captions fit the designed font; with a wider font
+  // in use a caption grows to the right, so that its text is never cut off,
+  // and what it would run into gives way.
+  std::array<int, kDialogLayout.size()> captionWidths{};
+  for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
+    captionWidths[i] = controls_[i]->sizeHint().width();
+  }
+  const auto rects = ArrangeControls(captionWidths);
+  for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
+    controls_[i]->setGeometry(rects[i].left, rects[i].top, rects[i].width, rects[i].height);
   }
   Edit(DialogControl::SettingsNameEdit)->setReadOnly(true);
   tabOrder.erase(std::remove(tabOrder.begin(), tabOrder.end(), nullptr), tabOrder.end());

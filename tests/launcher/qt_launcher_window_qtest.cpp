@@ -19,6 +19,7 @@
 
 #include "common/settings_file.h"
 #include "gui/text_edge.h"
+#include "gui/window_system.h"
 #include "launcher/qt/qt_launcher_window.h"
 #include "launcher/qt/message_box_sink.h"
 #include "launcher/messages.h"
@@ -123,6 +124,8 @@ class LauncherWindowTest : public QObject {
   void fixedCommandsWorkWithTheListUpOrDown();
   void modifiedLettersTypeNothing();
   void escClosesAndWritesTheGeometry();
+  void fieldFillsTheWindowAndTheWidthRoundTrips();
+  void nativeWaylandStoresTheWidthAndKeepsThePosition();
   void enterOnUnknownTextKeepsWindowAndText();
   void captionFollowsTheCompletedEntry();
   void choosingOrWalkingTheListPutsTheNameInTheField();
@@ -385,6 +388,38 @@ void LauncherWindowTest::escClosesAndWritesTheGeometry() {
     QCOMPARE(rig.Stored("Top"), 420);
     QCOMPARE(rig.Stored("Left"), 260);
   }
+}
+
+// Also run by CTest at scales 1.5, 1.75 and 2 (QT_SCALE_FACTOR), where the
+// frame's margins are rounded to the scale.
+void LauncherWindowTest::fieldFillsTheWindowAndTheWidthRoundTrips() {
+  if (gui::IsNativeWayland()) QSKIP("positions are not known on native Wayland");
+  for (const int width : {320, 333, 401}) {
+    Rig rig("[Path]\napp_path=open %P\n[Pos]\nWidth=" + std::to_string(width) +
+            "\nTop=100\nLeft=150\n");
+    QVERIFY(rig.Show());
+    QCOMPARE(rig.combo()->geometry(), rig.window->rect());
+    QVERIFY(rig.combo()->height() >= rig.combo()->sizeHint().height());
+    rig.Key(Qt::Key_Escape);
+    QCOMPARE(rig.Stored("Width"), width);
+  }
+}
+
+// Run by the end-to-end tests under a Wayland compositor; skipped elsewhere.
+void LauncherWindowTest::nativeWaylandStoresTheWidthAndKeepsThePosition() {
+  if (!gui::IsNativeWayland()) QSKIP("for native Wayland only");
+  Rig rig(Settings());
+  rig.window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+  Settle();
+  // Under whatever decoration the compositor or Qt adds, the field has its
+  // full height and fills the window.
+  QVERIFY(rig.combo()->height() >= rig.combo()->sizeHint().height());
+  QCOMPARE(rig.combo()->geometry(), rig.window->rect());
+  rig.window->close();
+  QCOMPARE(rig.Stored("Width"), 320);
+  QCOMPARE(rig.Stored("Top"), 100);
+  QCOMPARE(rig.Stored("Left"), 150);
 }
 
 void LauncherWindowTest::enterOnUnknownTextKeepsWindowAndText() {

@@ -22,6 +22,7 @@
 
 #include "common/launcher_settings.h"
 #include "common/settings_file.h"
+#include "settings_editor/dialog_layout.h"
 #include "settings_editor/qt/file_filter.h"
 #include "settings_editor/qt/qt_settings_dialog.h"
 #include "settings_editor/qt/qt_file_dialogs.h"
@@ -113,6 +114,7 @@ class QtSettingsDialogTest : public QObject {
 
  private slots:
   void dialogMatchesItsDesign();
+  void noCaptionOverlapsOrIsClipped();
   void checkBoxRulesFollowClicksAndProgrammaticChanges();
   void loadingShowsExactlyTheFlagsOfTheFileLoaded();
   void fileDialogsFillTheFieldsAndCancelChangesNothing();
@@ -192,13 +194,22 @@ void QtSettingsDialogTest::dialogMatchesItsDesign() {
     QWidget* widget = window.findChild<QWidget*>(QLatin1String(row.name));
     QVERIFY2(widget, context.constData());
     QVERIFY2(QByteArray(widget->metaObject()->className()) == row.kind, context.constData());
-    // A caption keeps its designed place and height and is as wide as
-    // designed unless the font in use needs more room for its text.
-    QRect expected = row.geometry;
+    // Every control keeps its designed top and height. A caption keeps its
+    // left edge and fits its text in the font in use, and an edit field after
+    // a caption that grew starts later but keeps its right edge
+    // (noCaptionOverlapsOrIsClipped checks that nothing then overlaps).
+    const QRect expected = row.geometry;
+    const QRect actual = widget->geometry();
+    QVERIFY2(actual.top() == expected.top() && actual.height() == expected.height(),
+             context.constData());
     if (qobject_cast<QLabel*>(widget) || qobject_cast<QCheckBox*>(widget)) {
-      expected.setWidth(std::max(expected.width(), widget->sizeHint().width()));
+      QVERIFY2(actual.left() == expected.left(), context.constData());
+    } else if (qobject_cast<QLineEdit*>(widget)) {
+      QVERIFY2(actual.right() == expected.right() && actual.left() >= expected.left(),
+               context.constData());
+    } else {
+      QVERIFY2(actual == expected, context.constData());
     }
-    QVERIFY2(widget->geometry() == expected, context.constData());
     QVERIFY2(widget->isEnabled() == row.enabled, context.constData());
     QString text;
     if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
@@ -234,6 +245,32 @@ void QtSettingsDialogTest::dialogMatchesItsDesign() {
     widget = widget->nextInFocusChain();
   } while (widget != byTab[0]);
   QCOMPARE(chain, byTab);
+}
+
+// Also run by CTest at scales 1.5 and 2 (QT_SCALE_FACTOR), with the Japanese
+// font the set-up installs.
+void QtSettingsDialogTest::noCaptionOverlapsOrIsClipped() {
+  // Every caption is as wide as its text and clear of every other control.
+  test::TempDir dir;
+  Dialog d(dir);
+  d.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&d.window));
+  std::vector<QWidget*> controls;
+  for (const ControlLayout& layout : kDialogLayout) {
+    controls.push_back(d.Get<QWidget>(layout.name));
+  }
+  for (QWidget* control : controls) {
+    const QByteArray name = control->objectName().toLatin1();
+    QVERIFY2(QRect(QPoint(0, 0), d.window.size()).contains(control->geometry()), name.constData());
+    if (!qobject_cast<QLabel*>(control) && !qobject_cast<QCheckBox*>(control)) continue;
+    QVERIFY2(control->width() >= control->sizeHint().width(), name.constData());
+    // (An edit field and its "..." button share a pixel by design.)
+    for (QWidget* other : controls) {
+      if (other == control) continue;
+      const QByteArray pair = name + " and " + other->objectName().toLatin1();
+      QVERIFY2(!control->geometry().intersects(other->geometry()), pair.constData());
+    }
+  }
 }
 
 void QtSettingsDialogTest::checkBoxRulesFollowClicksAndProgrammaticChanges() {

@@ -1,0 +1,85 @@
+// Where the settings dialog's controls go for the caption widths a font needs.
+#include "settings_editor/dialog_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <utility>
+
+namespace dartlaunch {
+namespace {
+
+std::array<int, kDialogLayout.size()> DesignedWidths() {
+  std::array<int, kDialogLayout.size()> widths{};
+  for (std::size_t i = 0; i < kDialogLayout.size(); ++i) widths[i] = kDialogLayout[i].width;
+  return widths;
+}
+
+ControlRect Designed(DialogControl control) {
+  const ControlLayout& layout = LayoutOf(control);
+  return {layout.left, layout.top, layout.width, layout.height};
+}
+
+ControlRect At(const std::array<ControlRect, kDialogLayout.size()>& rects, DialogControl control) {
+  return rects[static_cast<std::size_t>(control)];
+}
+
+TEST(ArrangeControls, CaptionsThatFitLeaveTheDesign) {
+  const auto rects = ArrangeControls(DesignedWidths());
+  for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
+    const auto control = static_cast<DialogControl>(i);
+    // The display name box is designed one pixel into its field.
+    if (control == DialogControl::ShowDisplayNameBox) continue;
+    EXPECT_EQ(At(rects, control), Designed(control)) << kDialogLayout[i].name;
+  }
+}
+
+TEST(ArrangeControls, DesignedOverlapEndsAtTheNeighbourWhenTheTextFits) {
+  auto widths = DesignedWidths();
+  widths[static_cast<std::size_t>(DialogControl::ShowDisplayNameBox)] = 80;
+  const auto rects = ArrangeControls(widths);
+  // Box 40..129 over the field at 128: it ends at 128, the field stays.
+  EXPECT_EQ(At(rects, DialogControl::ShowDisplayNameBox), (ControlRect{40, 280, 88, 17}));
+  EXPECT_EQ(At(rects, DialogControl::DisplayNameEdit), Designed(DialogControl::DisplayNameEdit));
+}
+
+TEST(ArrangeControls, ACaptionThatGrowsPushesTheFieldsLeftEdgeOnly) {
+  struct Case {
+    const char* name;
+    DialogControl caption;
+    int needed;
+    DialogControl field;
+    ControlRect captionAfter;
+    ControlRect fieldAfter;
+  };
+  const Case cases[] = {
+      // Label 48..154 needs 130: ends at 178, the field (168..273) starts at 182.
+      {"line count", DialogControl::DropDownLinesLabel, 130, DialogControl::DropDownLinesEdit,
+       {48, 368, 130, 12}, {182, 368, 91, 20}},
+      // Box 40..129 needs 100: ends at 140, the field (128..249) starts at 144.
+      {"display name", DialogControl::ShowDisplayNameBox, 100, DialogControl::DisplayNameEdit,
+       {40, 280, 100, 17}, {144, 280, 105, 20}},
+      // Label 16..71 needs 90: ends at 106, the field (96..233) starts at 110.
+      {"settings name", DialogControl::SettingsNameLabel, 90, DialogControl::SettingsNameEdit,
+       {16, 16, 90, 12}, {110, 16, 123, 20}},
+      // Growing into free space moves nothing: label 16..40 needs 60, field at 96.
+      {"width", DialogControl::WidthLabel, 60, DialogControl::WidthEdit, {16, 64, 60, 12},
+       {96, 64, 81, 20}},
+  };
+  for (const Case& c : cases) {
+    auto widths = DesignedWidths();
+    widths[static_cast<std::size_t>(c.caption)] = c.needed;
+    const auto rects = ArrangeControls(widths);
+    EXPECT_EQ(At(rects, c.caption), c.captionAfter) << c.name;
+    EXPECT_EQ(At(rects, c.field), c.fieldAfter) << c.name;
+    // The "..." button of the settings name row stays where it is.
+    EXPECT_EQ(At(rects, DialogControl::BrowseSettingsFileButton),
+              Designed(DialogControl::BrowseSettingsFileButton))
+        << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace dartlaunch
