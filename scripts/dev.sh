@@ -20,6 +20,8 @@ packages=(
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils imagemagick python3
   suckless-tools rofi libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev
+  libxkbcommon-dev xkb-data x11-xkb-utils
+  fcitx5 fcitx5-anthy fcitx5-frontend-qt6 dbus weston xwayland qt6-wayland
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "gui/latin_key.h"
 #include "gui/text_edge.h"
 #include "gui/window_style.h"
 #include "gui/window_system.h"
@@ -28,12 +29,19 @@ namespace dartlaunch {
 namespace {
 
 // The key codes the key table knows keys by.
-int VirtualKeyOf(int qtKey) {
+int VirtualKeyOf(const QKeyEvent& event) {
+  const int qtKey = event.key();
   if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) return kKeyEnter;
   if (qtKey == Qt::Key_Escape) return kKeyEscape;
   if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return qtKey;  // same codes, 65..90
   if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return qtKey;  // same codes, 48..57
   if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 112 + (qtKey - Qt::Key_F1);
+  // A letter of a layout without Latin letters (Russian, Greek, ...): with
+  // Ctrl, the key is read as in a Latin layout, so that Ctrl+D and Ctrl+I are
+  // on the same keys as everywhere else, as in other desktop programs.
+  if (event.modifiers().testFlag(Qt::ControlModifier)) {
+    if (const char letter = gui::LatinLetterOfKey(event.nativeScanCode())) return letter;
+  }
   return 0;
 }
 
@@ -337,7 +345,7 @@ bool QtLauncherWindow::HandleKey(QKeyEvent* event, bool inPopup) {
   if (closed_) return true;
   const Modifiers modifiers = ModifiersOf(event->modifiers());
 
-  int key = VirtualKeyOf(event->key());
+  int key = VirtualKeyOf(*event);
   if (key != 0) {
     launcher_->OnKeyDown(key, modifiers);
     if (key == 0 || closed_) return true;

@@ -1,0 +1,271 @@
+"""The programs on the desktop stacks users have besides plain X11 with
+openbox: a real input method (fcitx5 with the anthy engine) composing Japanese
+while the list is down, a Russian keyboard layout, Wayland sessions under
+weston (through Xwayland, and native), and no display at all."""
+
+import os
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from desktop import (EXIT_TIMEOUT, START_TIMEOUT, Program, WaitTimeout, _end_with_parent, become_subreaper,
+                     end_cleanly_on_sigterm, end_pid, temporary_dirs, wait_until)
+from e2e_case import DesktopTestCase, parse_ini, required_path
+
+NO_DISPLAY_LINE = "cannot open a display: set DISPLAY or WAYLAND_DISPLAY"
+
+
+def settings_text(recorder, pos="Width=320\nTop=100\nLeft=150\n"):
+    return (f'[Path]\napp_path={recorder} "%P"\nEdit_path={recorder} edit\n'
+            f"[Pos]\n{pos}[combo]\ncombo_down=0\ndowncount=5\n")
+
+
+class NoDisplayTest(unittest.TestCase):
+    """Started where no display can be opened: one line of our own, status 1,
+    no abort, nothing written."""
+
+    def test_both_programs_say_so_in_one_line_and_write_nothing(self):
+        programs = [required_path("DARTLAUNCH_EXE"), required_path("DARTLAUNCHOPT_EXE")]
+        with tempfile.TemporaryDirectory(prefix="dartlaunch-e2e-nodisplay-") as root:
+            root = Path(root)
+            base = {k: v for k, v in os.environ.items()
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+            base.update(XDG_RUNTIME_DIR=str(root), HOME=str(root))
+            # environment -> what is missing
+            cases = [("neither DISPLAY nor WAYLAND_DISPLAY", {}),
+                     ("an X server that is not there", {"DISPLAY": ":93"}),
+                     ("a Wayland socket that is not there", {"WAYLAND_DISPLAY": "no-such-socket"})]
+            ini = root / "dartlaunch.ini"
+            ini.write_bytes(b"[Pos]\nWidth=300\n")
+            (root / "dartlaunch.dat").write_bytes(b"mail=/var/mail\n")
+            for program in programs:
+                shutil.copy2(program, root / program.name)
+            files = sorted(p.name for p in root.iterdir())
+            for program in programs:
+                for what, extra in cases:
+                    with self.subTest(program=program.name, environment=what):
+                        done = subprocess.run([root / program.name], cwd=root, env={**base, **extra},
+                                              capture_output=True, stdin=subprocess.DEVNULL, timeout=EXIT_TIMEOUT)
+                        self.assertEqual(done.returncode, 1, done.stderr.decode(errors="replace"))
+                        self.assertEqual(done.stderr.decode(errors="replace"),
+                                         f"{program.name}: {NO_DISPLAY_LINE}\n")
+                        self.assertEqual(ini.read_bytes(), b"[Pos]\nWidth=300\n")
+                        self.assertEqual(sorted(p.name for p in root.iterdir()), files)
+
+
+class InputMethodTest(DesktopTestCase):
+    """fcitx5 with anthy, reached through Qt's fcitx5 front-end over a session
+    bus of the test's own, as a Japanese user types."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        for tool in ("fcitx5", "fcitx5-remote", "dbus-daemon"):
+            if shutil.which(tool) is None:
+                raise AssertionError(f"{tool} is not installed (scripts/dev.sh installs it)")
+        profile = cls.desktop.home / "config" / "fcitx5" / "profile"
+        profile.parent.mkdir(parents=True, exist_ok=True)
+        profile.write_text("[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=anthy\n\n"
+                           "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
+                           "[Groups/0/Items/1]\nName=anthy\nLayout=\n\n"
+                           "[GroupOrder]\n0=Default\n")
+        read_end, write_end = os.pipe()
+        cls.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
+                                   pass_fds=[write_end], env=cls.desktop.env(), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   preexec_fn=_end_with_parent)
+        os.close(write_end)
+        ready, _, _ = select.select([read_end], [], [], START_TIMEOUT)
+        address = os.read(read_end, 512).decode().strip() if ready else ""
+        os.close(read_end)
+        if not address:
+            raise AssertionError("dbus-daemon did not report its address")
+        cls.addClassCleanup(lambda: end_pid(cls.bus.pid))
+        cls.im_env = {"DBUS_SESSION_BUS_ADDRESS": address, "QT_IM_MODULE": "fcitx"}
+        cls.fcitx = Program("fcitx5", ["fcitx5", "--disable=notificationitem,kimpanel"], cls.desktop.home,
+                            cls.desktop.env(**cls.im_env), cls.desktop.home)
+        cls.addClassCleanup(cls.fcitx.end)
+        wait_until(lambda: cls.remote().strip() in ("0", "1", "2"), START_TIMEOUT, "fcitx5 to answer on the bus",
+                   cls.fcitx.output)
+
+    @classmethod
+    def remote(cls, *args):
+        done = subprocess.run(["fcitx5-remote", *args], env=cls.desktop.env(**cls.im_env), capture_output=True,
+                              stdin=subprocess.DEVNULL, timeout=10)
+        return done.stdout.decode(errors="replace")
+
+    def test_composing_with_the_list_down_completes_and_starts_the_entry(self):
+        rec = self.recorder_exe
+        self.write_ini(settings_text(rec))
+        self.write_dat(["にほんごのほん=/srv/nihongo", "にほんしゅ=/srv/sake", "mail=/var/mail"])
+        launcher = self.start("dartlaunch-im", [self.launcher_path], **self.im_env)
+        self.launcher_window(launcher)
+        # The field's input context reaches fcitx5 over the bus; then Ctrl+Space
+        # switches anthy on, as a user does.
+        wait_until(lambda: self.remote().strip() == "1", START_TIMEOUT, "the field's input context in fcitx5",
+                   self.situation)
+        self.desktop.key("ctrl+space")
+        wait_until(lambda: self.remote().strip() == "2", 5, "anthy to be active", self.situation)
+        self.desktop.type_text("nihonn")
+        self.desktop.key("Return")  # commits にほん: the list drops down and completes
+        wait_until(lambda: self.desktop.popups_of(launcher.pid), 5, "the entry list to drop down", self.situation)
+        # With the list down the input method must still compose: "go" is ご.
+        self.assertEqual(self.remote().strip(), "2", "the input method was switched off by the list\n"
+                         + self.situation())
+        self.desktop.type_text("go")
+        self.desktop.key("Return")  # commits ご: にほんご completes to にほんごのほん
+        time.sleep(0.3)
+        self.desktop.key("Return")  # nothing is composed: the launcher starts the entry
+        record = self.wait_record()
+        self.assertEqual(record["arg"], [str(rec), "/srv/nihongo"], self.situation())
+        self.assert_exits(launcher)
+
+
+class KeyboardLayoutTest(DesktopTestCase):
+    """A Russian layout as the only layout: Ctrl+D and Ctrl+I are the keys a
+    Latin layout reads as D and I."""
+
+    def setUp(self):
+        super().setUp()
+        self.desktop.tool(["setxkbmap", "-layout", "ru"])
+        self.addCleanup(lambda: self.desktop.tool(["setxkbmap", "-layout", "us"]))
+
+    def test_ctrl_d_and_ctrl_i_work_on_the_keys_of_d_and_i(self):
+        rec = self.recorder_exe
+        # keysym of the D or I key in the Russian layout -> the file opened
+        for keysym, path in (("Cyrillic_ve", self.dat_path), ("Cyrillic_sha", self.ini_path)):
+            with self.subTest(keysym=keysym):
+                self.next_case()
+                self.write_ini(settings_text(rec))
+                self.write_dat(["mail=/var/mail"])
+                launcher = self.start_launcher()
+                self.launcher_window(launcher)
+                self.desktop.key(f"ctrl+{keysym}")
+                record = self.wait_record()
+                self.assertEqual(record["arg"], [str(rec), "edit", str(path)], self.situation())
+                self.assert_exits(launcher)
+
+
+class Weston:
+    """weston with its headless back-end in a runtime directory of its own;
+    with `xwayland`, its X server too (on the first free display number)."""
+
+    def __init__(self, xwayland):
+        if shutil.which("weston") is None:
+            raise AssertionError("weston is not installed (scripts/dev.sh installs it)")
+        self.runtime = Path(tempfile.mkdtemp(prefix="dartlaunch-e2e-weston-"))
+        temporary_dirs.add(self.runtime)
+        self.runtime.chmod(0o700)
+        self.socket = "wayland-e2e"
+        argv = ["weston", "--backend=headless-backend.so", f"--socket={self.socket}", "--idle-time=0"]
+        if xwayland:
+            argv.append("--xwayland")
+        self.log = self.runtime / "weston.log"
+        with open(self.log, "wb") as log:
+            self.proc = subprocess.Popen(argv, env={**os.environ, "XDG_RUNTIME_DIR": str(self.runtime)},
+                                         stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                         preexec_fn=_end_with_parent)
+        wait_until(lambda: (self.runtime / self.socket).exists(), START_TIMEOUT, "weston's socket", self.output)
+        self.display = None
+        if xwayland:
+            self.display = wait_until(self._xwayland_display, START_TIMEOUT, "weston's X server", self.output)
+
+    def _xwayland_display(self):
+        for line in self.log.read_text(errors="replace").splitlines():
+            if "xserver listening on display" in line:
+                return line.rsplit(" ", 1)[1]
+        return None
+
+    def output(self):
+        return "--- weston.log ---\n" + self.log.read_text(errors="replace")
+
+    def env(self, **extra):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_IM_MODULE",
+                            "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY")}
+        # A Wayland session as desktops start one: Qt would pick its Wayland
+        # platform by itself.
+        env.update(XDG_RUNTIME_DIR=str(self.runtime), WAYLAND_DISPLAY=self.socket, XDG_SESSION_TYPE="wayland",
+                   LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        if self.display:
+            env["DISPLAY"] = self.display
+        env.update({k: str(v) for k, v in extra.items()})
+        return env
+
+    def stop(self):
+        if self.proc.poll() is None:
+            end_pid(self.proc.pid)
+        shutil.rmtree(self.runtime, ignore_errors=True)
+        temporary_dirs.discard(self.runtime)
+
+
+class WaylandTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.launcher_exe = required_path("DARTLAUNCH_EXE")
+        cls.recorder_exe = required_path("ARGV_RECORDER")
+        become_subreaper()
+        end_cleanly_on_sigterm()
+
+    def setUp(self):
+        self.root = Path(tempfile.mkdtemp(prefix="dartlaunch-e2e-wayland-"))
+        temporary_dirs.add(self.root)
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.launcher = self.root / "dartlaunch"
+        shutil.copy2(self.launcher_exe, self.launcher)
+        self.ini = self.root / "dartlaunch.ini"
+        self.ini.write_text(settings_text(self.recorder_exe))
+        (self.root / "dartlaunch.dat").write_bytes(b"mail=/var/mail\n")
+
+    def x_windows_named(self, weston, name, pid):
+        env = weston.env()
+        done = subprocess.run(["xdotool", "search", "--name", f"^{name}$"], env=env, capture_output=True,
+                              timeout=10)
+        found = []
+        for wid in done.stdout.decode().split():
+            props = subprocess.run(["xprop", "-id", wid, "_NET_WM_PID"], env=env, capture_output=True,
+                                   timeout=10).stdout.decode()
+            if props.strip().endswith(f"= {pid}"):
+                found.append(wid)
+        return found
+
+    def test_with_xwayland_the_launcher_is_an_x_client_and_stores_its_place(self):
+        weston = Weston(xwayland=True)
+        self.addCleanup(weston.stop)
+        program = Program("dartlaunch", [self.launcher], self.root, weston.env(), self.root)
+        self.addCleanup(program.end)
+        windows = wait_until(lambda: self.x_windows_named(weston, "DartLaunch", program.pid), START_TIMEOUT,
+                             "the launcher's window on weston's X server",
+                             lambda: program.output() + "\n" + weston.output())
+        # weston takes no input from XTEST: the key goes to the window directly.
+        subprocess.run(["xdotool", "key", "--window", windows[0], "Escape"], env=weston.env(), check=True,
+                       timeout=10)
+        self.assertEqual(program.wait_exit(EXIT_TIMEOUT, program.output), 0)
+        pos = parse_ini(self.ini.read_bytes())["pos"]
+        self.assertEqual(pos["width"], "320")
+        self.assertGreaterEqual(int(pos["top"]), 0, pos)
+        self.assertGreaterEqual(int(pos["left"]), 0, pos)
+
+    def test_native_wayland_window_fits_the_field_and_keeps_the_stored_place(self):
+        qtest = Path(os.environ.get("QT_LAUNCHER_WINDOW_QTEST", ""))
+        if not qtest.is_file():
+            raise AssertionError(f"QT_LAUNCHER_WINDOW_QTEST={qtest}: no such program")
+        weston = Weston(xwayland=False)
+        self.addCleanup(weston.stop)
+        # The window's Qt test, whose Wayland case runs only on Wayland.
+        done = subprocess.run([qtest, "nativeWaylandStoresTheWidthAndKeepsThePosition"], cwd=self.root,
+                              env=weston.env(QT_QPA_PLATFORM="wayland"), capture_output=True,
+                              stdin=subprocess.DEVNULL, timeout=60)
+        out = done.stdout.decode(errors="replace") + done.stderr.decode(errors="replace")
+        self.assertEqual(done.returncode, 0, out + "\n" + weston.output())
+        self.assertIn("PASS   : dartlaunch::LauncherWindowTest::nativeWaylandStoresTheWidthAndKeepsThePosition()",
+                      out)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
