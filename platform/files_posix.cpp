@@ -9,11 +9,44 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
 #include <vector>
 
+#include "platform/file_system_calls_posix.h"
 #include "platform/paths.h"
 
 namespace dartlaunch::platform {
+
+FileSystemCalls SystemFileSystemCalls() {
+  FileSystemCalls calls;
+  calls.allocate = [](int fd, off_t offset, off_t length) {
+    return ::posix_fallocate(fd, offset, length);
+  };
+  calls.writeAt = [](int fd, const void* data, size_t size, off_t offset) {
+    return ::pwrite(fd, data, size, offset);
+  };
+  calls.changeOwner = [](int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); };
+  return calls;
+}
+
+namespace {
+
+FileSystemCalls& CallsInUse() {
+  static FileSystemCalls calls = SystemFileSystemCalls();
+  return calls;
+}
+
+}  // namespace
+
+const FileSystemCalls& CurrentFileSystemCalls() { return CallsInUse(); }
+
+ScopedFileSystemCalls::ScopedFileSystemCalls(FileSystemCalls calls)
+    : previous_(std::move(CallsInUse())) {
+  CallsInUse() = std::move(calls);
+}
+
+ScopedFileSystemCalls::~ScopedFileSystemCalls() { CallsInUse() = std::move(previous_); }
+
 namespace {
 
 [[noreturn]] void ThrowErrno(int error, const std::string& path) {
@@ -41,18 +74,19 @@ class FileDescriptor {
   int fd_;
 };
 
-// Writes all of `content`; 0 or the error number.
+// Writes all of `content` at the start of the file; 0 or the error number.
 int WriteAll(int fd, std::string_view content) {
-  const char* data = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, data, left);
+  const FileSystemCalls& calls = CurrentFileSystemCalls();
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t written =
+        calls.writeAt(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    data += written;
-    left -= static_cast<std::size_t>(written);
+    if (written == 0) return EIO;  // no progress and no reason: do not spin
+    done += static_cast<std::size_t>(written);
   }
   return 0;
 }
@@ -188,7 +222,8 @@ void ReplaceFileContent(const std::string& path, std::string_view content) {
     // being allowed to is no reason to fail.
     if (::fstat(fd.get(), &made) == 0 &&
         (made.st_uid != original.st_uid || made.st_gid != original.st_gid)) {
-      [[maybe_unused]] const int ignored = ::fchown(fd.get(), original.st_uid, original.st_gid);
+      [[maybe_unused]] const int ignored =
+          CurrentFileSystemCalls().changeOwner(fd.get(), original.st_uid, original.st_gid);
     }
   }
   if (error == 0 && ::fchmod(fd.get(), mode) != 0) error = errno;

@@ -1,0 +1,44 @@
+// The file system calls through which platform/files_posix.cpp stores a file's
+// content, gathered in one place so that tests can make one of them fail the
+// way a full disk or a refused change of owner does, on any machine and
+// without mounting anything.
+//
+// Programs never change them. Replacing them is not thread-safe: tests do it
+// while no other thread of theirs stores files.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+
+namespace dartlaunch::platform {
+
+struct FileSystemCalls {
+  // As posix_fallocate(3): reserves [offset, offset + length) of the file,
+  // growing it when needed; 0 or an error number.
+  std::function<int(int fd, off_t offset, off_t length)> allocate;
+  // As pwrite(2): the number of bytes written, or -1 with errno set.
+  std::function<ssize_t(int fd, const void* data, size_t size, off_t offset)> writeAt;
+  // As fchown(2): 0, or -1 with errno set.
+  std::function<int(int fd, uid_t owner, gid_t group)> changeOwner;
+};
+
+// The system's own calls.
+FileSystemCalls SystemFileSystemCalls();
+
+// The calls in use: the system's unless a ScopedFileSystemCalls is alive.
+const FileSystemCalls& CurrentFileSystemCalls();
+
+// Puts `calls` in use for its lifetime, then restores the previous ones.
+class ScopedFileSystemCalls {
+ public:
+  explicit ScopedFileSystemCalls(FileSystemCalls calls);
+  ~ScopedFileSystemCalls();
+  ScopedFileSystemCalls(const ScopedFileSystemCalls&) = delete;
+  ScopedFileSystemCalls& operator=(const ScopedFileSystemCalls&) = delete;
+
+ private:
+  FileSystemCalls previous_;
+};
+
+}  // namespace dartlaunch::platform
