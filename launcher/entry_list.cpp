@@ -469,6 +469,7 @@ EntryList EntryList::Load(const std::string& path, const CodePage& codePage) {
   if (!sizeError && size > kMaxTextSize) {
     throw std::system_error(EFBIG, std::generic_category(), path);
   }
+  // Refuses a FIFO or a device before reading anything, without blocking.
   std::optional<platform::LargeBuffer> content = platform::ReadWholeFileToBuffer(path);
   if (!content) throw std::system_error(ENOENT, std::generic_category(), path);
   if (content->size() > kMaxTextSize) {

@@ -43,7 +43,10 @@ class EntryList {
   // is 4 GiB or larger.
   explicit EntryList(std::string_view text, const CodePage& codePage = CodePage::Active());
   // Loads the file at `path`. Throws std::system_error naming the path when the
-  // file does not exist, cannot be opened or read, or is 4 GiB or larger.
+  // file does not exist (ENOENT), is a directory (EISDIR), is anything else
+  // that is not a regular file (platform::NotARegularFile(): a FIFO or a
+  // device, which is never read and never blocks the load), cannot be opened
+  // or read, or is 4 GiB or larger (EFBIG).
   static EntryList Load(const std::string& path, const CodePage& codePage = CodePage::Active());
 
   std::size_t Count() const;

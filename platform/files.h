@@ -11,12 +11,19 @@
 
 namespace dartlaunch::platform {
 
+// The error code for a path that names something other than a regular file or
+// a directory (a FIFO, a device, a socket): message "Not a regular file".
+std::error_code NotARegularFile();
+
 // True when a regular file (or a link to one) exists at `path`.
 bool FileExists(const std::string& path);
 
-// The whole content of the file at `path`, read with one read call into one
-// buffer. std::nullopt when no file exists there. Throws std::system_error
-// (with the path in its message) when the file exists but cannot be read.
+// The whole content of the regular file at `path`, read with one read call
+// into one buffer. std::nullopt when nothing exists there. Throws
+// std::system_error (with the path in its message) when the file exists but
+// cannot be read, EISDIR for a directory and NotARegularFile() for anything
+// else that is not a regular file (a FIFO, a device); such a file is never
+// read, and opening it never blocks.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // As ReadWholeFile, into a LargeBuffer (huge pages where the system has them)
@@ -25,15 +32,29 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path);
 
 // Replaces the content of the file at `path` by `content` so that any crash
-// leaves either the old or the new content: a temporary file in the same
-// directory is written, flushed to disk and renamed over the original, keeping
-// the original's permission bits. Through a symbolic link the link's target is
-// replaced. A missing file is created (mode 0666 less the umask). When no
-// temporary file can be made in the directory but the file itself is writable,
-// the file is rewritten in place: only then can a failure part-way (a full
-// disk) leave a mix of new and old bytes.
-// Throws std::system_error with the system's reason when the content could not
-// be stored; except in that in-place case, the original is then untouched.
+// leaves either the old or the new content, and no failure leaves a torn file.
+// - Through a symbolic link the link's target is replaced. A missing file is
+//   created (mode 0666 less the umask).
+// - An existing file is refused (EACCES or the system's reason, nothing
+//   written) when it has no write permission bit at all (read-only, even for
+//   root) or when its permission bits do not let this process write it.
+// - Normally a temporary file "." + name + ".tmp-" + six letters or digits is
+//   written in the same directory, flushed to disk, given the original's
+//   owner, group and permission bits, and renamed over the original.
+// - The file is rewritten in place instead when no temporary file can be made
+//   in the directory, when the temporary file cannot be given the original's
+//   owner, group or permission bits (a member of the file's group saving it),
+//   or when the file has more than one hard link (so that every name sees the
+//   new content). In place, the room for the new content is reserved before
+//   anything is written (a full disk then fails with ENOSPC and leaves the
+//   file as it was), and when a write fails part-way the old content is put
+//   back.
+// - Temporary files of this file's pattern that a writer killed before its
+//   rename left behind are removed once they are over a minute old and belong
+//   to this user.
+// Throws std::system_error (naming `path`) with the system's reason when the
+// content could not be stored; the original then keeps its old content (in
+// place, unless even putting the old content back failed).
 void ReplaceFileContent(const std::string& path, std::string_view content);
 
 }  // namespace dartlaunch::platform

@@ -1,13 +1,16 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -136,21 +139,108 @@ void SyncDirectory(const std::string& directory) {
   ::close(fd);
 }
 
-// The fallback when no temporary file can be made beside the file: overwrite
-// it in place. Returns false when the file cannot be opened for writing.
-bool RewriteInPlace(const std::string& target, std::string_view content) {
-  FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return false;
+// The whole content of an open regular file, read from its start.
+int ReadAll(int fd, std::string& content) {
+  content.clear();
+  char chunk[65536];
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(fd, chunk, sizeof chunk, offset);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) return 0;
+    content.append(chunk, static_cast<std::size_t>(got));
+    offset += got;
+  }
+}
+
+// Overwrites the file itself, for when it cannot be replaced by a new file.
+// It is never left torn: the room the new content needs beyond the old size
+// is reserved first (when that fails, the file is left exactly as it was), the
+// old content is kept in memory and written back when writing the new one
+// fails part-way, and the file is cut to the new length only once the new
+// content is written. Throws std::system_error naming `path`.
+void RewriteInPlace(const std::string& target, const std::string& path,
+                    std::string_view content) {
+  const FileSystemCalls& calls = CurrentFileSystemCalls();
+  FileDescriptor fd(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) ThrowErrno(errno, path);
+  std::string old;
+  if (const int error = ReadAll(fd.get(), old); error != 0) ThrowErrno(error, path);
+  const auto oldSize = static_cast<off_t>(old.size());
+  const auto newSize = static_cast<off_t>(content.size());
+  if (newSize > oldSize) {
+    if (const int error = calls.allocate(fd.get(), oldSize, newSize - oldSize); error != 0) {
+      // Undo any growth a partial reservation made; the old bytes were not touched.
+      [[maybe_unused]] const int ignored = ::ftruncate(fd.get(), oldSize);
+      ThrowErrno(error, path);
+    }
+  }
   int error = WriteAll(fd.get(), content);
-  if (error == 0 && ::ftruncate(fd.get(), static_cast<off_t>(content.size())) != 0) error = errno;
+  if (error == 0 && ::ftruncate(fd.get(), newSize) != 0) error = errno;
   if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-  const int closeError = fd.Close();
-  if (error == 0) error = closeError;
-  if (error != 0) ThrowErrno(error, target);
-  return true;
+  if (error != 0) {
+    // The old content fits in the room it had; put it back as well as we can.
+    if (WriteAll(fd.get(), old) == 0 && ::ftruncate(fd.get(), oldSize) == 0) ::fsync(fd.get());
+    ThrowErrno(error, path);
+  }
+  if (const int closeError = fd.Close(); closeError != 0) ThrowErrno(closeError, path);
+}
+
+// Why the existing file at `target` may not be written; 0 when it may. A file
+// without any write permission bit is read-only for everybody, root included,
+// as a read-only file is on other systems; otherwise the permission bits
+// decide as they would for opening it to write.
+int WriteRefusal(const std::string& target, const struct stat& info) {
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  return 0;
+}
+
+constexpr int kStaleAfterSeconds = 60;
+
+// Removes the temporary files of `name` that writers killed before their
+// rename left in `directory`: regular files named "." + name + ".tmp-" and six
+// letters or digits, owned by this user and last changed over a minute ago, so
+// that a save under way elsewhere is never disturbed. Not being able to look
+// or to remove is no reason to fail the save.
+void RemoveStaleTemporaries(const std::string& directory, const std::string& name) {
+  DIR* const listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return;
+  const std::string prefix = "." + name + ".tmp-";
+  const time_t staleBefore = ::time(nullptr) - kStaleAfterSeconds;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view entryName = entry->d_name;
+    if (entryName.size() != prefix.size() + 6 || entryName.compare(0, prefix.size(), prefix) != 0) {
+      continue;
+    }
+    const std::string_view suffix = entryName.substr(prefix.size());
+    const bool ownPattern = std::all_of(suffix.begin(), suffix.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+    struct stat info {};
+    if (!ownPattern ||
+        ::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_mtime >= staleBefore) {
+      continue;
+    }
+    ::unlinkat(::dirfd(listing), entry->d_name, 0);
+  }
+  ::closedir(listing);
 }
 
 }  // namespace
+
+std::error_code NotARegularFile() {
+  class Category : public std::error_category {
+   public:
+    const char* name() const noexcept override { return "file"; }
+    std::string message(int) const override { return "Not a regular file"; }
+  };
+  static const Category category;
+  return std::error_code(1, category);
+}
 
 bool FileExists(const std::string& path) {
   struct stat info {};
@@ -158,17 +248,19 @@ bool FileExists(const std::string& path) {
 }
 
 std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  // Without blocking: opening a FIFO would otherwise wait for a writer.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     ThrowErrno(errno, path);
   }
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) ThrowErrno(errno, path);
-  const bool regular = S_ISREG(info.st_mode);
+  if (S_ISDIR(info.st_mode)) ThrowErrno(EISDIR, path);
+  if (!S_ISREG(info.st_mode)) throw std::system_error(NotARegularFile(), path);
   // One byte more than the size, so that a single read tells that the end was
   // reached, and one for the NUL after the content.
-  LargeBuffer content(static_cast<std::size_t>(regular ? info.st_size : 0) + 2);
+  LargeBuffer content(static_cast<std::size_t>(info.st_size) + 2);
   std::size_t filled = 0;
   for (;;) {
     const ssize_t got = ::read(fd.get(), content.data() + filled, content.size() - 1 - filled);
@@ -177,13 +269,11 @@ std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path) {
       ThrowErrno(errno, path);
     }
     filled += static_cast<std::size_t>(got);
-    if (got == 0 || (regular && filled < content.size() - 1)) break;
-    // The file grew since fstat, or its size is not known in advance.
-    if (filled == content.size() - 1) {
-      LargeBuffer larger(content.size() * 2);
-      std::memcpy(larger.data(), content.data(), filled);
-      content = std::move(larger);
-    }
+    if (got == 0 || filled < content.size() - 1) break;
+    // The file grew since fstat: make room and read on.
+    LargeBuffer larger(content.size() * 2);
+    std::memcpy(larger.data(), content.data(), filled);
+    content = std::move(larger);
   }
   content.data()[filled] = '\0';
   content.SetSize(filled);
@@ -199,34 +289,56 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 void ReplaceFileContent(const std::string& path, std::string_view content) {
   const std::string target = FollowLinks(path);
   const std::string directory = DirectoryOf(target);
+  const std::string name = target.substr(directory.size());
 
   struct stat original {};
   const bool existed = ::stat(target.c_str(), &original) == 0;
+  if (existed) {
+    if (const int refusal = WriteRefusal(target, original); refusal != 0) ThrowErrno(refusal, path);
+  }
   const mode_t mode = existed ? (original.st_mode & 07777) : NewFileMode();
 
-  const std::string name = target.substr(directory.size());
+  RemoveStaleTemporaries(directory, name);
+  // A new file would leave the other names of the file with the old content.
+  if (existed && original.st_nlink > 1) return RewriteInPlace(target, path, content);
+
   std::string pattern = directory + "." + name + ".tmp-XXXXXX";
   FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
   if (fd.get() < 0) {
-    const int tempError = errno;
-    if (existed && RewriteInPlace(target, content)) return;
-    ThrowErrno(tempError, path);
+    if (existed) return RewriteInPlace(target, path, content);
+    ThrowErrno(errno, path);
   }
   const std::string& temporary = pattern;
 
-  int error = WriteAll(fd.get(), content);
-  if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-  if (error == 0 && existed) {
+  // The new file must get the original's owner, group and permission bits;
+  // where it cannot (a member of the file's group saving it), the file is
+  // rewritten in place instead.
+  bool keepsAttributes = true;
+  if (existed) {
     struct stat made {};
-    // Keep the owner when allowed to (root editing another user's file); not
-    // being allowed to is no reason to fail.
-    if (::fstat(fd.get(), &made) == 0 &&
-        (made.st_uid != original.st_uid || made.st_gid != original.st_gid)) {
-      [[maybe_unused]] const int ignored =
-          CurrentFileSystemCalls().changeOwner(fd.get(), original.st_uid, original.st_gid);
+    if (::fstat(fd.get(), &made) != 0) {
+      keepsAttributes = false;
+    } else if (made.st_uid != original.st_uid || made.st_gid != original.st_gid) {
+      keepsAttributes =
+          CurrentFileSystemCalls().changeOwner(fd.get(), original.st_uid, original.st_gid) == 0;
     }
   }
-  if (error == 0 && ::fchmod(fd.get(), mode) != 0) error = errno;
+  if (keepsAttributes && ::fchmod(fd.get(), mode) != 0) {
+    if (!existed) {
+      const int error = errno;
+      ::unlink(temporary.c_str());
+      ThrowErrno(error, path);
+    }
+    keepsAttributes = false;
+  }
+  if (!keepsAttributes) {
+    fd.Close();
+    ::unlink(temporary.c_str());
+    return RewriteInPlace(target, path, content);
+  }
+
+  int error = WriteAll(fd.get(), content);
+  if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
   const int closeError = fd.Close();
   if (error == 0) error = closeError;
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,9 +11,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
+#include "platform/file_system_calls_posix.h"
 #include "tests/support/temp_dir.h"
 
 namespace dartlaunch::platform {
@@ -48,6 +51,38 @@ int RunUnprivileged(const std::function<int()>& body) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_ino;
+}
+
+// Runs `body` in a child process that is killed after `seconds`, so that a
+// call that would block or run away fails the test instead of hanging it.
+// Returns the child's exit code, or 200 + the signal that ended it.
+int RunWithin(unsigned seconds, const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(seconds);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
+}
+
+// The error number ReplaceFileContent throws for `path` (0 when it succeeds;
+// -1 for an error that does not name the path).
+int ReplaceErrno(const std::string& path, std::string_view content) {
+  try {
+    ReplaceFileContent(path, content);
+    return 0;
+  } catch (const std::system_error& error) {
+    if (std::string(error.what()).find(path) == std::string::npos) return -1;
+    return error.code().value();
+  }
 }
 
 TEST(FileExists, IsTrueForRegularFilesAndLinksToThem) {
@@ -90,6 +125,29 @@ TEST(ReadWholeFile, AFileThatCannotBeReadThrowsWithItsPath) {
     EXPECT_NE(std::string(error.what()).find(dir.File("folder.ini")), std::string::npos)
         << error.what();
   }
+}
+
+// A FIFO would block the open or the read for good, and a device like
+// /dev/zero would be read until memory runs out.
+TEST(ReadWholeFile, RefusesWhatIsNotARegularFile) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    EXPECT_EQ(RunWithin(10,
+                        [&] {
+                          try {
+                            ReadWholeFileToBuffer(path);
+                            return 1;
+                          } catch (const std::system_error& error) {
+                            const bool named = std::string(error.what()).find(path) != std::string::npos;
+                            return error.code() == NotARegularFile() && named ? 0 : 2;
+                          }
+                        }),
+              0)
+        << path;
+  }
+  EXPECT_EQ(NotARegularFile().message(), "Not a regular file");
 }
 
 TEST(ReplaceFileContent, ReplacesTheContentAndKeepsThePermissionBits) {
@@ -203,6 +261,205 @@ TEST_F(ReadOnlyDirectory, AFileThatCannotBeWrittenEitherStaysUntouched) {
   EXPECT_EQ(ReadFileOrFail(readOnly_), "untouched\n");
   EXPECT_EQ(Names(dir_.File("locked")),
             (std::vector<std::string>{"read-only.ini", "writable.ini"}));
+}
+
+// A disk that is full beyond the file's current size: writes within the old
+// size succeed, reserving or writing past it fails with ENOSPC.
+FileSystemCalls FullDiskCalls(off_t room) {
+  FileSystemCalls calls = SystemFileSystemCalls();
+  const auto system = SystemFileSystemCalls();
+  calls.allocate = [room, system](int fd, off_t offset, off_t length) {
+    return offset + length > room ? ENOSPC : system.allocate(fd, offset, length);
+  };
+  calls.writeAt = [room, system](int fd, const void* data, size_t size, off_t offset) -> ssize_t {
+    if (offset >= room) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return system.writeAt(fd, data, std::min<size_t>(size, static_cast<size_t>(room - offset)),
+                          offset);
+  };
+  return calls;
+}
+
+TEST_F(ReadOnlyDirectory, AFullDiskLeavesTheFileInPlaceWholeAndUnchanged) {
+  const std::string path = writable_;
+  const std::string before = ReadFileOrFail(path);
+  const std::string longer = "[Pos]\nWidth=300\n" + std::string(8192, 'x') + "\n";
+  EXPECT_EQ(RunUnprivileged([&] {
+              ScopedFileSystemCalls full(FullDiskCalls(static_cast<off_t>(before.size())));
+              return ReplaceErrno(path, longer);
+            }),
+            ENOSPC);
+  EXPECT_EQ(ReadFileOrFail(writable_), before);
+  EXPECT_EQ(Names(dir_.File("locked")),
+            (std::vector<std::string>{"read-only.ini", "writable.ini"}));
+
+  // With room enough, the same save grows the file in place.
+  EXPECT_EQ(RunUnprivileged([&] { return ReplaceErrno(path, longer); }), 0);
+  EXPECT_EQ(ReadFileOrFail(writable_), longer);
+}
+
+TEST_F(ReadOnlyDirectory, AWriteThatFailsPartWayInPlacePutsTheOldContentBack) {
+  const std::string path = writable_;
+  const std::string before = ReadFileOrFail(path);
+  for (const std::string& content : {std::string("short\n"), std::string(5000, 'n')}) {
+    EXPECT_EQ(RunUnprivileged([&] {
+                // The first write stores part of the content, the second fails
+                // as a failing disk would; later writes work again.
+                FileSystemCalls calls = SystemFileSystemCalls();
+                const auto system = SystemFileSystemCalls();
+                auto count = std::make_shared<int>(0);
+                calls.writeAt = [count, system](int fd, const void* data, size_t size,
+                                                off_t offset) -> ssize_t {
+                  switch ((*count)++) {
+                    case 0:
+                      return system.writeAt(fd, data, std::max<size_t>(size / 2, 1), offset);
+                    case 1:
+                      errno = EIO;
+                      return -1;
+                    default:
+                      return system.writeAt(fd, data, size, offset);
+                  }
+                };
+                ScopedFileSystemCalls failing(calls);
+                return ReplaceErrno(path, content);
+              }),
+              EIO)
+        << content.size();
+    EXPECT_EQ(ReadFileOrFail(writable_), before) << content.size();
+  }
+}
+
+// A file without any write permission bit is read-only, for its owner and for
+// root alike; a file its permission bits do not let this user write is
+// refused even where the directory would let a new file be renamed over it.
+TEST(ReplaceFileContent, AReadOnlyFileIsRefusedAndKept) {
+  TempDir dir;
+  for (mode_t mode : {0444, 0400, 0555, 0000}) {
+    const std::string path = dir.Write("app.ini", "[Pos]\nWidth=300\n");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    const ino_t inode = InodeOf(path);
+    EXPECT_EQ(ReplaceErrno(path, "new"), EACCES) << std::oct << mode;
+    EXPECT_EQ(ReadFileOrFail(path), "[Pos]\nWidth=300\n") << std::oct << mode;
+    EXPECT_EQ(InodeOf(path), inode) << std::oct << mode;
+    EXPECT_EQ(ModeOf(path), mode);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"app.ini"});
+    ::chmod(path.c_str(), 0600);
+  }
+
+  // Owned by root, writable by root alone, in a directory everybody may write.
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  const std::string path = dir.Write("app.ini", "[Pos]\nWidth=300\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  if (::geteuid() == 0) {
+    EXPECT_EQ(RunUnprivileged([&] { return ReplaceErrno(path, "new"); }), EACCES);
+    EXPECT_EQ(ReadFileOrFail(path), "[Pos]\nWidth=300\n");
+  }
+  // Root may write a file that its owner may write.
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(ReplaceErrno(path, "new"), 0);
+  EXPECT_EQ(ReadFileOrFail(path), "new");
+}
+
+TEST(ReplaceFileContent, AHardLinkedFileIsRewrittenInPlaceSoBothNamesSeeIt) {
+  TempDir dir;
+  const std::string path = dir.Write("app.ini", "old content\n");
+  ASSERT_EQ(::link(path.c_str(), dir.File("other.ini").c_str()), 0);
+  const ino_t inode = InodeOf(path);
+  ReplaceFileContent(path, "new content, longer than the old\n");
+  EXPECT_EQ(ReadFileOrFail(dir.File("other.ini")), "new content, longer than the old\n");
+  EXPECT_EQ(InodeOf(path), inode);
+  ReplaceFileContent(path, "short\n");
+  EXPECT_EQ(ReadFileOrFail(dir.File("other.ini")), "short\n");
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"app.ini", "other.ini"}));
+}
+
+// A member of the file's group saves it: the new file would belong to that
+// member, so the file is rewritten in place and keeps its owner and group.
+TEST(ReplaceFileContent, AnOwnerThatCannotBeKeptMakesTheSaveInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file another owner";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+  const std::string path = dir.Write("app.ini", "[Pos]\nWidth=300\n");
+  ASSERT_EQ(::chown(path.c_str(), 0, 65534), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+  const ino_t inode = InodeOf(path);
+  EXPECT_EQ(RunUnprivileged([&] { return ReplaceErrno(path, "[Pos]\nWidth=640\n"); }), 0);
+  EXPECT_EQ(ReadFileOrFail(path), "[Pos]\nWidth=640\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
+  EXPECT_EQ(info.st_ino, inode);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"app.ini"});
+
+  // The same when changing the owner fails for any other reason.
+  ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0);
+  FileSystemCalls calls = SystemFileSystemCalls();
+  calls.changeOwner = [](int, uid_t, gid_t) {
+    errno = EPERM;
+    return -1;
+  };
+  {
+    ScopedFileSystemCalls refusing(calls);
+    ReplaceFileContent(path, "kept owner\n");
+  }
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(ReadFileOrFail(path), "kept owner\n");
+  EXPECT_EQ(info.st_uid, 12345u);
+  EXPECT_EQ(info.st_ino, inode);
+}
+
+// Temporary files of this file's own pattern that a killed writer left behind
+// are removed by the next save once they are a minute old and this user's;
+// nothing else is touched.
+TEST(ReplaceFileContent, RemovesStaleTemporaryFilesOfItsOwnPattern) {
+  TempDir dir;
+  const std::string path = dir.Write("app.ini", "old");
+  const auto age = [&](const std::string& name, int seconds) {
+    const std::string file = dir.File(name);
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << name;
+  };
+  const char* const removed[] = {".app.ini.tmp-AbC123", ".app.ini.tmp-zzzzzz"};
+  const char* const kept[] = {
+      ".app.ini.tmp-Fresh1",    // younger than a minute: maybe a save under way
+      ".app.ini.tmp-abc",       // not of the pattern
+      ".app.ini.tmp-abc1234",   // not of the pattern
+      ".app.ini.tmp-ab.123",    // not of the pattern
+      ".other.ini.tmp-XyZ789",  // another file's
+      "app.ini.tmp-XyZ789",     // not of the pattern
+  };
+  for (const char* name : removed) {
+    dir.Write(name, "left behind");
+    age(name, 120);
+  }
+  for (const char* name : kept) {
+    dir.Write(name, "left behind");
+    age(name, std::string(name) == ".app.ini.tmp-Fresh1" ? 10 : 120);
+  }
+  std::filesystem::create_directory(dir.File(".app.ini.tmp-Dir123"));
+  age(".app.ini.tmp-Dir123", 120);
+  if (::geteuid() == 0) {
+    dir.Write(".app.ini.tmp-Other1", "another user's");
+    ASSERT_EQ(::chown(dir.File(".app.ini.tmp-Other1").c_str(), 12345, 12345), 0);
+    age(".app.ini.tmp-Other1", 120);
+  }
+
+  ReplaceFileContent(path, "new");
+
+  EXPECT_EQ(ReadFileOrFail(path), "new");
+  for (const char* name : removed) EXPECT_FALSE(std::filesystem::exists(dir.File(name))) << name;
+  for (const char* name : kept) EXPECT_TRUE(std::filesystem::exists(dir.File(name))) << name;
+  EXPECT_TRUE(std::filesystem::exists(dir.File(".app.ini.tmp-Dir123")));
+  if (::geteuid() == 0) {
+    EXPECT_TRUE(std::filesystem::exists(dir.File(".app.ini.tmp-Other1")));
+  }
 }
 
 // A writer killed at any moment leaves the old content or the new one, never a
