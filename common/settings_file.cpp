@@ -14,7 +14,12 @@ namespace {
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kMaxValueBytes = 2047;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Blanks in the file: around names, values and '=', before a line's first
+// character. No multi-byte character of a supported code page holds one of
+// these bytes.
+constexpr std::string_view kBlanks = " \t\v";
+
+bool IsBlank(char c) { return kBlanks.find(c) != std::string_view::npos; }
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -22,16 +27,41 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// The section and key names a caller passes lose the spaces around them (and
+// only spaces; a tab stays part of the name).
+std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Names compare ignoring the case of ASCII letters only: every other byte,
-// including each byte of a multi-byte character, must be equal.
-bool SameName(std::string_view a, std::string_view b) {
+// Names compare character by character, ignoring the case of single-byte ASCII
+// letters only: a multi-byte character must be equal byte for byte, so the
+// trail byte of a double-byte character is never folded.
+bool SameName(std::string_view a, std::string_view b, const CodePage& codePage) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  for (std::size_t i = 0; i < a.size();) {
+    const std::size_t length = codePage.CharLength(a, i);
+    if (codePage.CharLength(b, i) != length) return false;
+    if (length == 1) {
+      if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    } else if (a.compare(i, length, b, i, length) != 0) {
+      return false;
+    }
+    i += length;
   }
   return true;
+}
+
+// The position of the first ']' in `text` that is a character of its own (not
+// the trail byte of a double-byte character); npos when there is none.
+std::size_t FindClosingBracket(std::string_view text, const CodePage& codePage) {
+  for (std::size_t i = 0; i < text.size(); i += codePage.CharLength(text, i)) {
+    if (text[i] == ']') return i;
+  }
+  return std::string_view::npos;
 }
 
 bool IsQuote(char c) { return c == '"' || c == '\''; }
@@ -73,22 +103,25 @@ struct Location {
   // The value's bytes, blanks around it excluded.
   std::size_t valueStart = 0;
   std::size_t valueEnd = 0;
+  // Whether the key's line has a line end after it.
+  bool keyLineEnded = false;
 };
 
-Location Locate(const std::string& content, std::string_view section, std::string_view key) {
+Location Locate(const std::string& content, std::string_view section, std::string_view key,
+                const CodePage& codePage) {
   Location where;
   bool inSection = false;
   for (std::size_t start = BodyStart(content); start < content.size();) {
     const Line line = LineAt(content, start);
     start = line.next;
     const std::string_view text(content.data() + line.start, line.end - line.start);
-    const std::size_t first = text.find_first_not_of(" \t");
+    const std::size_t first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) continue;  // a blank line
     if (text[first] == '[') {
       if (inSection) break;  // only the first section of a name counts
       std::string_view name = text.substr(first + 1);
-      name = name.substr(0, name.find(']'));
-      if (SameName(Trim(name), section)) {
+      name = name.substr(0, FindClosingBracket(name, codePage));
+      if (SameName(Trim(name), section, codePage)) {
         inSection = true;
         where.sectionFound = true;
         where.lastFilledEnd = line.end;
@@ -102,13 +135,14 @@ Location Locate(const std::string& content, std::string_view section, std::strin
     if (text[first] == ';') continue;  // a comment
     const std::size_t equals = text.find('=', first);
     if (equals == std::string_view::npos) continue;  // no key
-    if (!SameName(Trim(text.substr(first, equals - first)), key)) continue;
-    const std::size_t valueEnd = text.find_last_not_of(" \t") + 1;  // >= equals + 1
+    if (!SameName(Trim(text.substr(first, equals - first)), key, codePage)) continue;
+    const std::size_t valueEnd = text.find_last_not_of(kBlanks) + 1;  // >= equals + 1
     std::size_t valueStart = equals + 1;
     while (valueStart < valueEnd && IsBlank(text[valueStart])) ++valueStart;
     where.keyFound = true;
     where.valueStart = line.start + valueStart;
     where.valueEnd = line.start + valueEnd;
+    where.keyLineEnded = line.next > line.end;
     return where;
   }
   return where;
@@ -123,18 +157,28 @@ std::string_view LineEndOf(const std::string& content) {
 }
 
 // Why a section, key and value cannot be stored so that they read back the
-// same; nullopt when they can. Names are already trimmed.
+// same; nullopt when they can. Names have lost the caller's spaces already.
 std::optional<std::string> RefusalReason(std::string_view section, std::string_view key,
-                                         std::string_view value) {
+                                         std::string_view value, const CodePage& codePage) {
   const auto hasLineBreak = [](std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
   };
+  const auto blankAtAnEnd = [](std::string_view text) {
+    return !text.empty() && (IsBlank(text.front()) || IsBlank(text.back()));
+  };
   if (hasLineBreak(section)) return SourceText("セクション名に改行は使えません");
-  if (section.find(']') != std::string_view::npos) {
+  if (FindClosingBracket(section, codePage) != std::string_view::npos) {
     return SourceText("セクション名 [") + std::string(section) + SourceText("] に「]」は使えません");
+  }
+  if (blankAtAnEnd(section)) {
+    return SourceText("セクション名 [") + std::string(section) +
+           SourceText("] の前後にタブなどの空白は使えません");
   }
   if (key.empty()) return SourceText("キー名が空です");
   if (hasLineBreak(key)) return SourceText("キー名に改行は使えません");
+  if (blankAtAnEnd(key)) {
+    return SourceText("キー名 ") + std::string(key) + SourceText(" の前後にタブなどの空白は使えません");
+  }
   if (key.find('=') != std::string_view::npos) {
     return SourceText("キー名 ") + std::string(key) + SourceText(" に「=」は使えません");
   }
@@ -142,6 +186,10 @@ std::optional<std::string> RefusalReason(std::string_view section, std::string_v
     return SourceText("キー名 ") + std::string(key) + SourceText(" は「;」や「[」で始められません");
   }
   if (hasLineBreak(value)) return SourceText("キー ") + std::string(key) + SourceText(" の値に改行は使えません");
+  if (value.size() > kMaxValueBytes) {
+    return SourceText("キー ") + std::string(key) + SourceText(" の値が ") +
+           std::to_string(kMaxValueBytes) + SourceText(" バイトを超えています");
+  }
   return std::nullopt;
 }
 
@@ -166,7 +214,8 @@ std::string WriteErrorText(const std::string& path, const std::string& reason) {
 SettingsWriteError::SettingsWriteError(const std::string& path, const std::string& reason)
     : std::runtime_error(WriteErrorText(path, reason)), path_(path), reason_(reason) {}
 
-SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {
+SettingsFile::SettingsFile(std::string path, const CodePage& codePage)
+    : path_(std::move(path)), codePage_(&codePage) {
   try {
     if (std::optional<std::string> content = platform::ReadWholeFile(path_)) {
       content_ = std::move(*content);
@@ -183,9 +232,13 @@ SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {
 
 std::string SettingsFile::ReadString(std::string_view section, std::string_view key,
                                      std::string_view fallback) const {
-  key = Trim(key);
+  // The caller's default comes back as a value would: without blanks at its
+  // end, and at most kMaxValueBytes of it.
+  while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
+  fallback = fallback.substr(0, kMaxValueBytes);
+  key = TrimSpaces(key);
   if (key.empty()) return std::string(fallback);
-  const Location where = Locate(content_, Trim(section), key);
+  const Location where = Locate(content_, TrimSpaces(section), key, *codePage_);
   if (!where.keyFound) return std::string(fallback);
   std::string_view value(content_.data() + where.valueStart, where.valueEnd - where.valueStart);
   if (HasMatchingQuotes(value)) value = value.substr(1, value.size() - 2);
@@ -200,21 +253,23 @@ std::int32_t SettingsFile::ReadInteger(std::string_view section, std::string_vie
 
 void SettingsFile::WriteString(std::string_view section, std::string_view key,
                                std::string_view value) {
-  section = Trim(section);
-  key = Trim(key);
+  section = TrimSpaces(section);
+  key = TrimSpaces(key);
   dirty_ = true;
-  if (std::optional<std::string> reason = RefusalReason(section, key, value)) {
+  if (std::optional<std::string> reason = RefusalReason(section, key, value, *codePage_)) {
     refused_ = true;
     refusedReason_ = *reason;
     throw SettingsWriteError(path_, refusedReason_);
   }
   const std::string stored = StoredValue(value);
-  const Location where = Locate(content_, section, key);
+  const Location where = Locate(content_, section, key, *codePage_);
+  const std::string_view lineEnd = LineEndOf(content_);
   if (where.keyFound) {
+    // A rewritten last line gets a line end when it had none.
+    if (!where.keyLineEnded) content_.append(lineEnd);
     content_.replace(where.valueStart, where.valueEnd - where.valueStart, stored);
     return;
   }
-  const std::string_view lineEnd = LineEndOf(content_);
   std::string keyLine = std::string(key) + "=" + stored;
   if (where.sectionFound) {
     if (where.lastFilledNext > where.lastFilledEnd) {

@@ -7,31 +7,42 @@
 // Reading rules:
 // - Lines end at CR LF, LF or CR; a last line without a line end counts. A
 //   UTF-8 byte-order mark at the start is skipped (and kept on writing).
+// - Blanks are space, tab and vertical tab.
 // - A line whose first non-blank character is '[' opens a section; its name
-//   runs to the first ']' (or the end of the line), trimmed of blanks; text
-//   after the ']' is ignored. A line whose first non-blank character is ';' is
-//   a comment. Lines before the first section are never read.
-// - A key line is split at its first '='; blanks (space, tab) around the name,
-//   around the '=' and at the end of the line are dropped. A line without '='
-//   is no key. "key=" has an empty value.
-// - Section and key names match ignoring the case of ASCII letters; blanks
-//   around the names a caller passes are dropped. Only the first section of a
-//   name counts, and in it the first line of a key.
+//   runs to the first ']' that is a character of its own (never the trail
+//   byte of a double-byte character), or to the end of the line, trimmed of
+//   blanks; text after the ']' is ignored. A line whose first non-blank
+//   character is ';' is a comment. Lines before the first section are never
+//   read.
+// - A key line is split at its first '='; blanks around the name, around the
+//   '=' and at the end of the line are dropped. A line without '=' is no key.
+//   "key=" has an empty value.
+// - Section and key names match character by character in the file object's
+//   code page, ignoring the case of single-byte ASCII letters only (every
+//   multi-byte character must be equal byte for byte). The names a caller
+//   passes lose the spaces around them, and only spaces. Only the first
+//   section of a name counts, and in it the first line of a key.
 // - A value of two or more characters whose first and last characters are the
 //   same quote (" or ') loses both. At most 2047 bytes of a value come back.
+// - The default a caller passes comes back without blanks at its end and cut
+//   to 2047 bytes, as a value would.
 //
 // Writing rules: a write replaces only the value of the key's first line in the
-// section's first occurrence, keeping every other byte. A missing key goes after
+// section's first occurrence, keeping every other byte (a rewritten last line
+// that had no line end gets the file's line end). A missing key goes after
 // the last non-blank line of its section; a missing section is appended at the
 // end (after a line end when the last line has none). New lines use the file's
 // first line end, LF for a new file. A value that would lose its quotes on
-// reading is written inside one more pair of double quotes.
+// reading, or would lose a blank at either end, is written inside one more pair
+// of double quotes.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/code_page.h"
 
 namespace dartlaunch {
 
@@ -51,7 +62,8 @@ class SettingsWriteError : public std::runtime_error {
 class SettingsFile {
  public:
   // Loads the file at `path`; a missing or unreadable file reads as empty.
-  explicit SettingsFile(std::string path);
+  // Names and values are text in `codePage`, which must outlive the object.
+  explicit SettingsFile(std::string path, const CodePage& codePage = CodePage::Active());
 
   const std::string& Path() const { return path_; }
   bool Existed() const { return existed_; }
@@ -66,7 +78,9 @@ class SettingsFile {
   // the batch unusable: Commit() then writes nothing and throws again) when a
   // section, key or value cannot be stored so that it reads back the same: CR
   // or LF anywhere, a key holding '=' or starting with ';' or '[', a section
-  // holding ']', or an empty key.
+  // holding ']' as a character of its own, a section or key with a blank (tab,
+  // vertical tab) at either end once the caller's spaces are dropped, an empty
+  // key, or a value longer than 2047 bytes.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
@@ -80,6 +94,7 @@ class SettingsFile {
 
  private:
   std::string path_;
+  const CodePage* codePage_;
   std::string content_;
   bool existed_ = false;
   bool dirty_ = false;

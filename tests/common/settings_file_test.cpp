@@ -12,6 +12,8 @@ namespace {
 using test::TempDir;
 
 constexpr const char* kDefault = "<default>";
+// One byte longer than a value can read back.
+const std::string kLongValue(2048, 'v');
 
 struct ReadCase {
   const char* what;
@@ -46,12 +48,19 @@ TEST(SettingsFileRead, FollowsTheLineRules) {
       {"only the first section counts", "[s]\na=1\n[s]\nk=2\n", "s", "k", kDefault},
       {"only the first key line counts", "[s]\nk=1\nk=2\n", "s", "k", "1"},
       {"names ignore ASCII case", "[PATH]\nAPP_PATH=x\n", "Path", "app_path", "x"},
-      {"caller's blanks dropped", "[s]\nk=v\n", " s\t", " k ", "v"},
+      {"caller's spaces dropped", "[s]\nk=v\n", "  s ", " k ", "v"},
+      {"caller's tab kept", "[s]\nk=v\n", "s", "\tk", kDefault},
+      {"caller's tab kept in a section", "[s]\nk=v\n", "s\t", "k", kDefault},
       {"only ASCII case is ignored", "[s]\n\xC3\x84=1\n", "s", "\xC3\xA4", kDefault},
       {"missing section", "[s]\nk=v\n", "t", "k", kDefault},
       {"missing key", "[s]\nk=v\n", "s", "j", kDefault},
       {"empty file", "", "s", "k", kDefault},
       {"UTF-8 byte-order mark skipped", "\xEF\xBB\xBF[s]\nk=v\n", "s", "k", "v"},
+      {"vertical tabs around a value", "[s]\nvt=\vvalue\v\n", "s", "vt", "value"},
+      {"vertical tabs around a name and =", "[s]\n\v k\v=\v v\n", "s", "k", "v"},
+      {"vertical tab before a section", "\v[W]\nk=v\n", "W", "k", "v"},
+      {"vertical tabs inside the brackets", "[\vW \v]\nk=v\n", "W", "k", "v"},
+      {"vertical tab before a comment", "[s]\n\v;k=comment\n", "s", ";k", kDefault},
   };
   TempDir dir;
   for (const ReadCase& c : cases) {
@@ -92,6 +101,46 @@ TEST(SettingsFileRead, AtMost2047BytesOfAValueComeBack) {
   EXPECT_EQ(file.ReadString("s", "long", ""), std::string(2047, 'a'));
   EXPECT_EQ(file.ReadString("s", "quoted", ""), std::string(2047, 'q'));
   EXPECT_EQ(file.ReadString("s", "exact", ""), std::string(2047, 'e'));
+}
+
+TEST(SettingsFileRead, TheCallersDefaultLosesTrailingBlanksAndIsCutLikeAValue) {
+  TempDir dir;
+  const SettingsFile file(dir.Write("default.ini", "[s]\nk=v\n"));
+  const struct {
+    std::string fallback;
+    std::string expected;
+  } cases[] = {
+      {"abc  \t\v", "abc"},
+      {"  abc", "  abc"},
+      {"\"abc\"", "\"abc\""},
+      {" \t ", ""},
+      {std::string(3000, 'd'), std::string(2047, 'd')},
+      {std::string(2047, 'd') + "  ", std::string(2047, 'd')},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(file.ReadString("s", "missing", c.fallback), c.expected) << c.fallback;
+    EXPECT_EQ(file.ReadString("missing", "k", c.fallback), c.expected) << c.fallback;
+  }
+}
+
+// In CP932 the trail byte of a double-byte character can be an ASCII letter or
+// ']': it is never folded, and ']' ends a section name only on its own.
+TEST(SettingsFileRead, DoubleByteNamesMatchExactlyAndMayHoldATrailByteOfBracket) {
+  const CodePage cp932("CP932");
+  const ReadCase cases[] = {
+      {"ヂ (83 61) is not ア (83 41)", "[\x83\x41]\nk=v\n", "\x83\x61", "k", kDefault},
+      {"セ (83 5A) is not ホ (83 7A)", "[s]\n\x83\x5A=v\n", "s", "\x83\x7A", kDefault},
+      {"ア is ア", "[\x83\x41]\n\x83\x5A=v\n", "\x83\x41", "\x83\x5A", "v"},
+      {"ゾ (83 5D) in a section name", "[\x83\x5D]\nk=v\n", "\x83\x5D", "k", "v"},
+      {"ゾ then the closing bracket and text", "[a\x83\x5D] note\nk=v\n", "A\x83\x5D", "k", "v"},
+      {"ASCII letters still fold", "[PATH]\nAPP_PATH=x\n", "Path", "app_path", "x"},
+      {"a lone lead byte at the end of the name", "[a\x83\nk=v\n", "a\x83", "k", "v"},
+  };
+  TempDir dir;
+  for (const ReadCase& c : cases) {
+    const SettingsFile file(dir.Write("cp932.ini", c.content), cp932);
+    EXPECT_EQ(file.ReadString(c.section, c.key, kDefault), c.expected) << c.what;
+  }
 }
 
 TEST(SettingsFileRead, AMissingOrUnreadableFileGivesTheDefaults) {
@@ -140,7 +189,12 @@ TEST(SettingsFileWrite, ChangesOnlyWhatItMust) {
        "; settings\r\n[PATH]  ; paths\n  APP_PATH \t=  new  \r\n\n# x=y\n[title]\r\nt=1"},
       {"empty value filled in", "[s]\nk=\nz=1\n", "s", "k", "v", "[s]\nk=v\nz=1\n"},
       {"only the first key line", "[s]\nk=1\nk=2\n", "s", "k", "v", "[s]\nk=v\nk=2\n"},
-      {"caller's blanks and case", "[s]\nK=old\n", " S ", " k\t", "v", "[s]\nK=v\n"},
+      {"caller's spaces and case", "[s]\nK=old\n", " S ", " k  ", "v", "[s]\nK=v\n"},
+      {"a last line without line end gets the file's", "[S]\r\na=1", "S", "a", "9",
+       "[S]\r\na=9\r\n"},
+      {"the same after trailing blanks", "[S]\na = 1 \t", "S", "a", "9", "[S]\na = 9 \t\n"},
+      {"a value with a vertical tab at an end is quoted", "[s]\nk=1\n", "s", "k", "\va",
+       "[s]\nk=\"\va\"\n"},
       {"missing key after the section's last non-blank line",
        "[s]\na=1\n; end of s\n\n\n[t]\nb=2\n", "s", "k", "v",
        "[s]\na=1\n; end of s\nk=v\n\n\n[t]\nb=2\n"},
@@ -219,6 +273,8 @@ TEST(SettingsFileWrite, EveryValueReadsBackAsWritten) {
       "",
       "\xE6\x97\xA5\xE6\x9C\xAC",  // UTF-8 text
       "\x83\x5C\x95\x5C",          // CP932 text with 0x5C trail bytes
+      "\va\v",
+      "\v",
   };
   TempDir dir;
   for (const char* value : values) {
@@ -250,6 +306,11 @@ TEST(SettingsFileWrite, WhatCannotReadBackTheSameIsRefusedAndNothingOfTheBatchIs
       {"] in a section", "s]", "k", "v"},
       {"empty key", "s", "", "v"},
       {"key of blanks only", "s", " \t ", "v"},
+      {"key of spaces only", "s", "   ", "v"},
+      {"tab at the end of a key", "s", "k\t", "v"},
+      {"vertical tab at the start of a key", "s", "\vk", "v"},
+      {"tab at the start of a section", "\ts", "k", "v"},
+      {"value of 2048 bytes", "s", "k", kLongValue.c_str()},
   };
   TempDir dir;
   const std::string before = "[s]\nk=old\n";
@@ -267,6 +328,39 @@ TEST(SettingsFileWrite, WhatCannotReadBackTheSameIsRefusedAndNothingOfTheBatchIs
     EXPECT_THROW(file.Commit(), SettingsWriteError) << c.what;
     EXPECT_EQ(dir.Read("refuse.ini"), before) << c.what;
   }
+}
+
+TEST(SettingsFileWrite, AValueOf2047BytesIsTheLongestThatIsStored) {
+  TempDir dir;
+  const std::string path = dir.Write("long.ini", "[s]\nk=old\n");
+  const std::string longest(2047, 'v');
+  const std::string quoted = "\"" + std::string(2045, 'q') + "\"";
+  SettingsFile writer(path);
+  writer.WriteString("s", "k", longest);
+  writer.WriteString("s", "quoted", quoted);
+  writer.Commit();
+  const SettingsFile reader(path);
+  EXPECT_EQ(reader.ReadString("s", "k", ""), longest);
+  EXPECT_EQ(reader.ReadString("s", "quoted", ""), quoted);
+}
+
+TEST(SettingsFileWrite, DoubleByteNamesAreWrittenAsGiven) {
+  const CodePage cp932("CP932");
+  TempDir dir;
+  const std::string path = dir.Write("cp932.ini", "[\x83\x41]\n\x83\x5A=old\n");
+  SettingsFile writer(path, cp932);
+  writer.WriteString("\x83\x5D", "k", "zo");           // ゾ: a new section
+  writer.WriteString("\x83\x61", "k", "di");           // ヂ: not ア's section
+  writer.WriteString("\x83\x41", "\x83\x7A", "ho");  // ホ: not セ
+  writer.Commit();
+  EXPECT_EQ(dir.Read("cp932.ini"),
+            "[\x83\x41]\n\x83\x5A=old\n\x83\x7A=ho\n[\x83\x5D]\nk=zo\n[\x83\x61]\nk=di\n");
+  const SettingsFile reader(path, cp932);
+  EXPECT_EQ(reader.ReadString("\x83\x5D", "k", kDefault), "zo");
+  EXPECT_EQ(reader.ReadString("\x83\x41", "\x83\x5A", kDefault), "old");
+
+  SettingsFile refused(path, cp932);
+  EXPECT_THROW(refused.WriteString("\x83\x5D]", "k", "v"), SettingsWriteError);
 }
 
 TEST(SettingsFileWrite, ARefusedFileNamesThePathAndTheSystemsReason) {
