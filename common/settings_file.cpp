@@ -203,6 +203,37 @@ std::string StoredValue(std::string_view value) {
   return std::string(value);
 }
 
+// Sets `key` of `section` to `value` in `content` by the writing rules; the
+// names and the value are valid (RefusalReason) and the names trimmed.
+void PutValue(std::string& content, std::string_view section, std::string_view key,
+              std::string_view value, const CodePage& codePage) {
+  const std::string stored = StoredValue(value);
+  const Location where = Locate(content, section, key, codePage);
+  const std::string_view lineEnd = LineEndOf(content);
+  if (where.keyFound) {
+    // A rewritten last line gets a line end when it had none.
+    if (!where.keyLineEnded) content.append(lineEnd);
+    content.replace(where.valueStart, where.valueEnd - where.valueStart, stored);
+    return;
+  }
+  std::string keyLine = std::string(key) + "=" + stored;
+  if (where.sectionFound) {
+    if (where.lastFilledNext > where.lastFilledEnd) {
+      content.insert(where.lastFilledNext, keyLine.append(lineEnd));
+    } else {
+      // The section's last line is the file's last and has no line end.
+      content.insert(where.lastFilledEnd, std::string(lineEnd) + keyLine.append(lineEnd));
+    }
+    return;
+  }
+  const std::size_t body = BodyStart(content);
+  if (content.size() > body && content.back() != '\n' && content.back() != '\r') {
+    content.append(lineEnd);
+  }
+  content.append("[").append(section).append("]").append(lineEnd);
+  content.append(keyLine).append(lineEnd);
+}
+
 std::string WriteErrorText(const std::string& path, const std::string& reason) {
   std::string text = path + SourceText(" に書き込めません");
   if (!reason.empty()) text += "\n" + reason;
@@ -261,31 +292,8 @@ void SettingsFile::WriteString(std::string_view section, std::string_view key,
     refusedReason_ = *reason;
     throw SettingsWriteError(path_, refusedReason_);
   }
-  const std::string stored = StoredValue(value);
-  const Location where = Locate(content_, section, key, *codePage_);
-  const std::string_view lineEnd = LineEndOf(content_);
-  if (where.keyFound) {
-    // A rewritten last line gets a line end when it had none.
-    if (!where.keyLineEnded) content_.append(lineEnd);
-    content_.replace(where.valueStart, where.valueEnd - where.valueStart, stored);
-    return;
-  }
-  std::string keyLine = std::string(key) + "=" + stored;
-  if (where.sectionFound) {
-    if (where.lastFilledNext > where.lastFilledEnd) {
-      content_.insert(where.lastFilledNext, keyLine.append(lineEnd));
-    } else {
-      // The section's last line is the file's last and has no line end.
-      content_.insert(where.lastFilledEnd, std::string(lineEnd) + keyLine.append(lineEnd));
-    }
-    return;
-  }
-  const std::size_t body = BodyStart(content_);
-  if (content_.size() > body && content_.back() != '\n' && content_.back() != '\r') {
-    content_.append(lineEnd);
-  }
-  content_.append("[").append(section).append("]").append(lineEnd);
-  content_.append(keyLine).append(lineEnd);
+  PutValue(content_, section, key, value, *codePage_);
+  writes_.push_back({std::string(section), std::string(key), std::string(value)});
 }
 
 void SettingsFile::WriteInteger(std::string_view section, std::string_view key,
@@ -293,14 +301,29 @@ void SettingsFile::WriteInteger(std::string_view section, std::string_view key,
   WriteString(section, key, IntegerToText(value));
 }
 
-void SettingsFile::Commit() {
+void SettingsFile::Commit(std::chrono::milliseconds lockWait) {
   if (!dirty_) return;
   if (refused_) throw SettingsWriteError(path_, refusedReason_);
   try {
-    platform::ReplaceFileContent(path_, content_);
+    // From loading the file to storing it, no other save of it may come in
+    // between; and another program may have saved it since this batch loaded
+    // it, so the batch's writes go onto the file as it is now.
+    const platform::ReplaceLock lock(path_, lockWait);
+    std::string content = platform::ReadWholeFile(path_).value_or(std::string());
+    for (const Write& write : writes_) {
+      PutValue(content, write.section, write.key, write.value, *codePage_);
+    }
+    platform::ReplaceFileContent(path_, content);
+    content_ = std::move(content);
   } catch (const std::system_error& error) {
+    if (error.code() == std::errc::timed_out) {
+      throw SettingsWriteError(
+          path_, SourceText("ほかのプログラムがこのファイルを保存中です（") +
+                     std::to_string(lockWait.count()) + SourceText(" ミリ秒待ちました）"));
+    }
     throw SettingsWriteError(path_, error.code().message());
   }
+  writes_.clear();
   dirty_ = false;
   existed_ = true;
 }

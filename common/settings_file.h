@@ -1,8 +1,9 @@
 // The settings file: an initialization file of sections and "key=value" lines.
 //
 // One SettingsFile object is one batch: it loads the file once, answers reads
-// from memory, collects writes in memory, and Commit() replaces the file with
-// the result in one atomic step. Reading never fails.
+// from memory (its own writes included), collects writes in memory, and
+// Commit() stores them in one atomic step, exclusive of other programs'
+// saves. Reading never fails and takes no lock.
 //
 // Reading rules:
 // - Lines end at CR LF, LF or CR; a last line without a line end counts. A
@@ -37,10 +38,12 @@
 // of double quotes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/code_page.h"
 
@@ -61,6 +64,9 @@ class SettingsWriteError : public std::runtime_error {
 
 class SettingsFile {
  public:
+  // How long Commit() waits for another program's save of the same file.
+  static constexpr std::chrono::milliseconds kLockWait{5000};
+
   // Loads the file at `path`; a missing or unreadable file reads as empty.
   // Names and values are text in `codePage`, which must outlive the object.
   explicit SettingsFile(std::string path, const CodePage& codePage = CodePage::Active());
@@ -84,10 +90,16 @@ class SettingsFile {
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
-  // Stores the batch's writes atomically (platform::ReplaceFileContent). Does
-  // nothing when there were no writes. Throws SettingsWriteError when the
-  // system refuses; the file is then unchanged.
-  void Commit();
+  // Stores the batch's writes. Does nothing when there were no writes. Takes
+  // the file's platform::ReplaceLock (waiting up to `lockWait` for another
+  // program's save), loads the file again, applies the batch's writes in
+  // their order to what it holds now (so that a change another program saved
+  // since this batch loaded the file is kept), replaces the file
+  // (platform::ReplaceFileContent) and only then releases the lock. Throws
+  // SettingsWriteError when the system refuses, the file cannot be read
+  // again, or the lock is not free within `lockWait` (reason: another
+  // program is saving the file); the file is then unchanged.
+  void Commit(std::chrono::milliseconds lockWait = kLockWait);
 
   // The content as it would be written (for tests and diagnostics).
   const std::string& Content() const { return content_; }
@@ -100,6 +112,13 @@ class SettingsFile {
   bool dirty_ = false;
   bool refused_ = false;
   std::string refusedReason_;
+  // The batch's writes, replayed at Commit() onto the file as it is then.
+  struct Write {
+    std::string section;
+    std::string key;
+    std::string value;
+  };
+  std::vector<Write> writes_;
 };
 
 }  // namespace dartlaunch

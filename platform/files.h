@@ -2,6 +2,8 @@
 // atomic replacement of a file's content.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,5 +58,31 @@ std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path);
 // content could not be stored; the original then keeps its old content (in
 // place, unless even putting the old content back failed).
 void ReplaceFileContent(const std::string& path, std::string_view content);
+
+// The right to load a file, change the content and store it with
+// ReplaceFileContent without another holder doing the same in between:
+// exclusive across processes and threads, for as long as the object lives.
+// An advisory lock: it holds back only those who take it too, never a reader.
+// It is taken on the file that `path` finally names (through symbolic links).
+// When that file is replaced (renamed over) while a waiter waits, the waiter
+// takes the lock on the file the path names now, so that a lock is always on
+// the current file. A missing file is created empty (mode 0666 less the umask)
+// to carry the lock, and removed again at release if it is still that empty
+// file, so that a save that fails leaves no file behind.
+class ReplaceLock {
+ public:
+  // Waits at most `wait` for another holder to release the file. Throws
+  // std::system_error naming `path`: std::errc::timed_out when the wait ran
+  // out, the system's reason when the file can be neither opened nor created.
+  ReplaceLock(const std::string& path, std::chrono::milliseconds wait);
+  ~ReplaceLock();  // releases the lock
+  ReplaceLock(const ReplaceLock&) = delete;
+  ReplaceLock& operator=(const ReplaceLock&) = delete;
+
+ private:
+  std::string target_;
+  std::intptr_t handle_ = -1;
+  bool created_ = false;
+};
 
 }  // namespace dartlaunch::platform

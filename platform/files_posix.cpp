@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -66,6 +68,12 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
+  // Gives the descriptor up without closing it.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes now and reports the error close() gives (a delayed write error).
   int Close() {
     const int result = ::close(fd_);
@@ -347,6 +355,66 @@ void ReplaceFileContent(const std::string& path, std::string_view content) {
     ThrowErrno(error, path);
   }
   SyncDirectory(directory);
+}
+
+ReplaceLock::ReplaceLock(const std::string& path, std::chrono::milliseconds wait)
+    : target_(FollowLinks(path)) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + wait;
+  // The lock is polled rather than waited for, so that the wait is bounded;
+  // the pause stays short because a holder that saves again and again leaves
+  // only short gaps between its saves.
+  std::chrono::microseconds pause(100);
+  constexpr std::chrono::microseconds kLongestPause(2000);
+  for (;;) {
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    bool created = false;
+    int opened = ::open(target_.c_str(), kFlags);
+    if (opened < 0 && errno == ENOENT) {
+      opened = ::open(target_.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+      if (opened < 0 && errno == EEXIST) continue;  // made by another program just now
+      created = opened >= 0;
+    }
+    if (opened < 0) ThrowErrno(errno, path);
+    FileDescriptor fd(opened);
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) ThrowErrno(errno, path);
+      const Clock::time_point now = Clock::now();
+      // A file made here and then locked by another program is that
+      // program's now; it replaces it or, failing, removes nothing.
+      if (now >= deadline) throw std::system_error(std::make_error_code(std::errc::timed_out), path);
+      std::this_thread::sleep_for(
+          std::min<Clock::duration>(pause, deadline - now));
+      pause = std::min(pause * 2, kLongestPause);
+    }
+    // Locked; but if the file was replaced meanwhile, the lock is on a file
+    // that no longer counts: try again on the one the path names now.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd.get(), &held) != 0) ThrowErrno(errno, path);
+    if (::stat(target_.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+      handle_ = fd.Release();
+      created_ = created;
+      return;
+    }
+  }
+}
+
+ReplaceLock::~ReplaceLock() {
+  const int fd = static_cast<int>(handle_);
+  if (created_) {
+    // Nothing was stored: remove the empty file made for the lock, unless it
+    // was replaced or written meanwhile.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && ::stat(target_.c_str(), &named) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino && named.st_size == 0) {
+      ::unlink(target_.c_str());
+    }
+  }
+  ::close(fd);  // releases the lock
 }
 
 }  // namespace dartlaunch::platform

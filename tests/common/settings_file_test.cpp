@@ -1,8 +1,15 @@
 #include "common/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -387,6 +394,99 @@ TEST(SettingsFileWrite, AFileThatCouldNotBeReadIsNeverOverwritten) {
   file.WriteInteger("Pos", "Width", 300);
   EXPECT_THROW(file.Commit(), SettingsWriteError);
   EXPECT_EQ(dir.Read("folder.ini/inside"), "kept");
+}
+
+// Two programs saving different keys of one file at the same moment, again
+// and again: every save of each must be in the file afterwards.
+TEST(SettingsFileCommit, SavesByTwoProgramsAtOnceLoseNothing) {
+  TempDir dir;
+  const std::string path = dir.Write("shared.ini", "[Pos]\nWidth=300\n");
+  constexpr int kSaves = 150;
+  std::vector<pid_t> writers;
+  for (const char* prefix : {"launcher", "editor"}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0; i < kSaves; ++i) {
+        try {
+          SettingsFile file(path);
+          file.WriteInteger(prefix, std::string(prefix) + std::to_string(i), i);
+          file.WriteInteger("Pos", prefix, i);
+          file.Commit();
+        } catch (const std::exception&) {
+          ::_exit(1);
+        }
+      }
+      ::_exit(0);
+    }
+    writers.push_back(child);
+  }
+  for (pid_t writer : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+  }
+  const SettingsFile file(path);
+  int lost = 0;
+  for (const char* prefix : {"launcher", "editor"}) {
+    for (int i = 0; i < kSaves; ++i) {
+      if (file.ReadInteger(prefix, std::string(prefix) + std::to_string(i), -1) != i) ++lost;
+    }
+    EXPECT_EQ(file.ReadInteger("Pos", prefix, -1), kSaves - 1) << prefix;
+  }
+  EXPECT_EQ(lost, 0) << "saves lost of " << 2 * kSaves;
+  EXPECT_EQ(file.ReadInteger("Pos", "Width", -1), 300);
+}
+
+// Another program holding the file's lock (as it does while it saves) makes a
+// save wait; when it keeps holding it past the wait, the save is refused with
+// a reason and nothing is written.
+TEST(SettingsFileCommit, WaitsForAnotherSaveAndGivesUpAfterABoundedWait) {
+  TempDir dir;
+  const std::string path = dir.Write("held.ini", "[Pos]\nWidth=300\n");
+  const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+  SettingsFile refused(path);
+  refused.WriteInteger("Pos", "Width", 640);
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    refused.Commit(std::chrono::milliseconds(200));
+    ADD_FAILURE() << "saved while another program held the file";
+  } catch (const SettingsWriteError& error) {
+    EXPECT_FALSE(error.reason().empty());
+    EXPECT_EQ(std::string(error.what()), path + " に書き込めません\n" + error.reason());
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+  EXPECT_EQ(dir.Read("held.ini"), "[Pos]\nWidth=300\n");
+
+  // Released while a save waits: the save goes through.
+  std::thread release([holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::close(holder);
+  });
+  SettingsFile waiting(path);
+  waiting.WriteInteger("Pos", "Width", 800);
+  EXPECT_NO_THROW(waiting.Commit());
+  release.join();
+  EXPECT_EQ(dir.Read("held.ini"), "[Pos]\nWidth=800\n");
+}
+
+// A save that waited while the other program replaced the file stores its
+// change into what that program saved, not into what it loaded earlier.
+TEST(SettingsFileCommit, AppliesTheBatchToTheFileAsItIsWhenItsTurnComes) {
+  TempDir dir;
+  const std::string path = dir.Write("turn.ini", "[Pos]\nWidth=300\n");
+  SettingsFile editor(path);
+  editor.WriteString("Path", "app_path", "xdg-open %P");
+
+  SettingsFile launcher(path);
+  launcher.WriteInteger("Pos", "Left", 40);
+  launcher.Commit();
+
+  editor.Commit();
+  EXPECT_EQ(dir.Read("turn.ini"), "[Pos]\nWidth=300\nLeft=40\n[Path]\napp_path=xdg-open %P\n");
 }
 
 }  // namespace

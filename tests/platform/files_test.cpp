@@ -462,6 +462,38 @@ TEST(ReplaceFileContent, RemovesStaleTemporaryFilesOfItsOwnPattern) {
   }
 }
 
+TEST(ReplaceLock, AMissingFileCarriesTheLockAndGoesAgainWhenNothingWasStored) {
+  TempDir dir;
+  const std::string missing = dir.File("missing.ini");
+  {
+    const ReplaceLock lock(missing, std::chrono::seconds(1));
+    EXPECT_EQ(ReadFileOrFail(missing), "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+
+  std::filesystem::create_symlink("real.ini", dir.File("link.ini"));
+  {
+    const ReplaceLock lock(dir.File("link.ini"), std::chrono::seconds(1));
+    ReplaceFileContent(dir.File("link.ini"), "stored");
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.ini")));
+  EXPECT_EQ(ReadFileOrFail(dir.File("real.ini")), "stored");
+}
+
+TEST(ReplaceLock, GivesUpWhenAnotherHolderKeepsTheFile) {
+  TempDir dir;
+  const std::string path = dir.Write("held.ini", "content");
+  const ReplaceLock holder(path, std::chrono::seconds(1));
+  try {
+    const ReplaceLock second(path, std::chrono::milliseconds(50));
+    ADD_FAILURE() << "locked twice";
+  } catch (const std::system_error& error) {
+    EXPECT_EQ(error.code(), std::errc::timed_out);
+    EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(ReadFileOrFail(path), "content");
+}
+
 // A writer killed at any moment leaves the old content or the new one, never a
 // mixture, a truncated or an empty file.
 TEST(ReplaceFileContent, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewContent) {
