@@ -12,6 +12,7 @@ namespace dartlaunch {
 namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16ByteOrderMark = "\xFF\xFE";
 constexpr std::size_t kMaxValueBytes = 2047;
 
 // Blanks in the file: around names, values and '=', before a line's first
@@ -234,6 +235,153 @@ void PutValue(std::string& content, std::string_view section, std::string_view k
   content.append(keyLine).append(lineEnd);
 }
 
+// ---------------------------------------------------------------------------
+// UTF-16 LE files
+//
+// Their text is worked on in UTF-8 form, so that the rules above, which look
+// only at ASCII bytes, apply unchanged. Each code unit maps to UTF-8 bytes by
+// itself, except a surrogate pair, which maps to the four bytes of its
+// character; a lone surrogate maps to three bytes like any other unit. The
+// mapping back is exact, so every unit the writer does not change is kept.
+
+const CodePage& Utf8CodePage() {
+  static const CodePage utf8("UTF-8");
+  return utf8;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// `bytes` (an even number) as UTF-16 LE code units, in UTF-8 form.
+std::string Utf16ToText(std::string_view bytes) {
+  const auto unitAt = [&](std::size_t i) {
+    return static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                 (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  };
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const char16_t unit = unitAt(i);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+      const char16_t low = unitAt(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        AppendUtf8(text, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    AppendUtf8(text, unit);
+  }
+  return text;
+}
+
+// The UTF-16 LE bytes of `text` in UTF-8 form, the exact inverse of
+// Utf16ToText. (A byte that starts no sequence cannot occur in text made by
+// it and the writer; it would become U+FFFD.)
+std::string TextToUtf16(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() * 2);
+  const auto put = [&](char32_t unit) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>((unit >> 8) & 0xFF));
+  };
+  const auto hasContinuations = [&](std::size_t i, std::size_t count) {
+    for (std::size_t k = 1; k <= count; ++k) {
+      if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    // The six payload bits of the k-th byte after the lead.
+    const auto byte = [&](std::size_t k) {
+      return char32_t{static_cast<unsigned char>(text[i + k])} & 0x3F;
+    };
+    if (lead < 0x80) {
+      put(lead);
+      i += 1;
+    } else if ((lead & 0xE0) == 0xC0 && hasContinuations(i, 1)) {
+      put((char32_t{lead} & 0x1F) << 6 | byte(1));
+      i += 2;
+    } else if ((lead & 0xF0) == 0xE0 && hasContinuations(i, 2)) {
+      put((char32_t{lead} & 0x0F) << 12 | byte(1) << 6 | byte(2));
+      i += 3;
+    } else if ((lead & 0xF8) == 0xF0 && hasContinuations(i, 3)) {
+      const char32_t c =
+          ((char32_t{lead} & 0x07) << 18 | byte(1) << 12 | byte(2) << 6 | byte(3)) - 0x10000;
+      put(0xD800 + (c >> 10));
+      put(0xDC00 + (c & 0x3FF));
+      i += 4;
+    } else {
+      put(0xFFFD);
+      i += 1;
+    }
+  }
+  return bytes;
+}
+
+// A file's bytes as the text the rules work on.
+struct FileText {
+  std::string text;
+  bool utf16 = false;
+  std::string oddByte;
+};
+
+FileText DecodeFile(std::string bytes) {
+  FileText file;
+  if (bytes.compare(0, kUtf16ByteOrderMark.size(), kUtf16ByteOrderMark) != 0) {
+    file.text = std::move(bytes);
+    return file;
+  }
+  std::string_view units(bytes);
+  units.remove_prefix(kUtf16ByteOrderMark.size());
+  if (units.size() % 2 != 0) {
+    file.oddByte = std::string(units.substr(units.size() - 1));
+    units.remove_suffix(1);
+  }
+  file.text = Utf16ToText(units);
+  file.utf16 = true;
+  return file;
+}
+
+std::string EncodeFile(const std::string& text, bool utf16, const std::string& oddByte) {
+  if (!utf16) return text;
+  return std::string(kUtf16ByteOrderMark) + TextToUtf16(text) + oddByte;
+}
+
+// The caller's text (in `codePage`) as the file's text holds it, and the code
+// page in which to look at that text.
+std::string InFileText(std::string_view text, bool utf16, const CodePage& codePage) {
+  return utf16 ? codePage.ToUtf8(text) : std::string(text);
+}
+const CodePage& FileTextCodePage(bool utf16, const CodePage& codePage) {
+  return utf16 ? Utf8CodePage() : codePage;
+}
+
+// PutValue for the caller's section, key and value, whatever the file's text is.
+void PutCallersValue(std::string& text, bool utf16, std::string_view section, std::string_view key,
+                     std::string_view value, const CodePage& codePage) {
+  PutValue(text, InFileText(section, utf16, codePage), InFileText(key, utf16, codePage),
+           InFileText(value, utf16, codePage), FileTextCodePage(utf16, codePage));
+}
+
 std::string WriteErrorText(const std::string& path, const std::string& reason) {
   std::string text = path + SourceText(" に書き込めません");
   if (!reason.empty()) text += "\n" + reason;
@@ -249,7 +397,10 @@ SettingsFile::SettingsFile(std::string path, const CodePage& codePage)
     : path_(std::move(path)), codePage_(&codePage) {
   try {
     if (std::optional<std::string> content = platform::ReadWholeFile(path_)) {
-      content_ = std::move(*content);
+      FileText file = DecodeFile(std::move(*content));
+      content_ = std::move(file.text);
+      utf16_ = file.utf16;
+      oddByte_ = std::move(file.oddByte);
       existed_ = true;
     }
   } catch (const std::system_error& error) {
@@ -269,11 +420,14 @@ std::string SettingsFile::ReadString(std::string_view section, std::string_view 
   fallback = fallback.substr(0, kMaxValueBytes);
   key = TrimSpaces(key);
   if (key.empty()) return std::string(fallback);
-  const Location where = Locate(content_, TrimSpaces(section), key, *codePage_);
+  const Location where =
+      Locate(content_, InFileText(TrimSpaces(section), utf16_, *codePage_),
+             InFileText(key, utf16_, *codePage_), FileTextCodePage(utf16_, *codePage_));
   if (!where.keyFound) return std::string(fallback);
   std::string_view value(content_.data() + where.valueStart, where.valueEnd - where.valueStart);
   if (HasMatchingQuotes(value)) value = value.substr(1, value.size() - 2);
-  return std::string(value.substr(0, kMaxValueBytes));
+  const std::string inCodePage = utf16_ ? codePage_->FromUtf8(value) : std::string(value);
+  return inCodePage.substr(0, kMaxValueBytes);
 }
 
 std::int32_t SettingsFile::ReadInteger(std::string_view section, std::string_view key,
@@ -292,7 +446,7 @@ void SettingsFile::WriteString(std::string_view section, std::string_view key,
     refusedReason_ = *reason;
     throw SettingsWriteError(path_, refusedReason_);
   }
-  PutValue(content_, section, key, value, *codePage_);
+  PutCallersValue(content_, utf16_, section, key, value, *codePage_);
   writes_.push_back({std::string(section), std::string(key), std::string(value)});
 }
 
@@ -309,12 +463,14 @@ void SettingsFile::Commit(std::chrono::milliseconds lockWait) {
     // between; and another program may have saved it since this batch loaded
     // it, so the batch's writes go onto the file as it is now.
     const platform::ReplaceLock lock(path_, lockWait);
-    std::string content = platform::ReadWholeFile(path_).value_or(std::string());
+    FileText file = DecodeFile(platform::ReadWholeFile(path_).value_or(std::string()));
     for (const Write& write : writes_) {
-      PutValue(content, write.section, write.key, write.value, *codePage_);
+      PutCallersValue(file.text, file.utf16, write.section, write.key, write.value, *codePage_);
     }
-    platform::ReplaceFileContent(path_, content);
-    content_ = std::move(content);
+    platform::ReplaceFileContent(path_, EncodeFile(file.text, file.utf16, file.oddByte));
+    content_ = std::move(file.text);
+    utf16_ = file.utf16;
+    oddByte_ = std::move(file.oddByte);
   } catch (const std::system_error& error) {
     if (error.code() == std::errc::timed_out) {
       throw SettingsWriteError(
@@ -327,5 +483,7 @@ void SettingsFile::Commit(std::chrono::milliseconds lockWait) {
   dirty_ = false;
   existed_ = true;
 }
+
+std::string SettingsFile::Content() const { return EncodeFile(content_, utf16_, oddByte_); }
 
 }  // namespace dartlaunch

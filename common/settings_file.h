@@ -27,6 +27,12 @@
 //   same quote (" or ') loses both. At most 2047 bytes of a value come back.
 // - The default a caller passes comes back without blanks at its end and cut
 //   to 2047 bytes, as a value would.
+// - A file that starts with the UTF-16 LE byte-order mark (FF FE) is UTF-16 LE
+//   text: the same rules apply to its characters; names and values pass to
+//   and from the caller in the file object's code page (a character the code
+//   page lacks reads as '?'), and writing keeps the file UTF-16 LE with its
+//   own line ends and every code unit outside the change, lone surrogates and
+//   a last odd byte included. Any other file is text in the code page.
 //
 // Writing rules: a write replaces only the value of the key's first line in the
 // section's first occurrence, keeping every other byte (a rewritten last line
@@ -102,12 +108,17 @@ class SettingsFile {
   void Commit(std::chrono::milliseconds lockWait = kLockWait);
 
   // The content as it would be written (for tests and diagnostics).
-  const std::string& Content() const { return content_; }
+  std::string Content() const;
 
  private:
   std::string path_;
   const CodePage* codePage_;
+  // The file's text as the rules work on it: its bytes, or for a UTF-16 LE
+  // file the text after the byte-order mark in UTF-8 form (lone surrogates
+  // included), with a last byte that completes no code unit in oddByte_.
   std::string content_;
+  bool utf16_ = false;
+  std::string oddByte_;
   bool existed_ = false;
   bool dirty_ = false;
   bool refused_ = false;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -394,6 +395,86 @@ TEST(SettingsFileWrite, AFileThatCouldNotBeReadIsNeverOverwritten) {
   file.WriteInteger("Pos", "Width", 300);
   EXPECT_THROW(file.Commit(), SettingsWriteError);
   EXPECT_EQ(dir.Read("folder.ini/inside"), "kept");
+}
+
+// ---------------------------------------------------------------------------
+// UTF-16 LE files with a byte-order mark
+
+// The bytes of `text` in UTF-16 LE after the byte-order mark.
+std::string Utf16File(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+constexpr const char* kMemoCp932 = "\x83\x81\x83\x82\x92\xA0";      // メモ帳
+constexpr const char* kSettingsCp932 = "\x90\xDD\x92\xE8";            // 設定
+
+TEST(SettingsFileUtf16, ReadsAsTextInTheCallersCodePage) {
+  const CodePage cp932("CP932");
+  const CodePage utf8("UTF-8");
+  TempDir dir;
+  const std::string path = dir.Write(
+      "unicode.ini", Utf16File(u"[Path]\r\napp_path = \"メモ帳 %P\" \r\n[Pos]\r\nWidth=0x12C\r\n"
+                               u"[設定]\r\nKEY\v=\t\U0001F600\r\n"));
+  const SettingsFile file(path, cp932);
+  EXPECT_EQ(file.ReadString("Path", "app_path", kDefault), std::string(kMemoCp932) + " %P");
+  EXPECT_EQ(file.ReadInteger("pos", "width", 200), 300);
+  EXPECT_EQ(file.ReadString(kSettingsCp932, "key", kDefault), "?") << "not in CP932";
+  EXPECT_EQ(file.ReadString("Path", "missing", kDefault), kDefault);
+
+  const SettingsFile inUtf8(path, utf8);
+  EXPECT_EQ(inUtf8.ReadString("Path", "app_path", kDefault), "メモ帳 %P");
+  EXPECT_EQ(inUtf8.ReadString("設定", "KEY", kDefault), "\U0001F600");
+}
+
+TEST(SettingsFileUtf16, WritesUtf16WithTheFilesLineEndsKeepingEveryOtherByte) {
+  const CodePage cp932("CP932");
+  const struct {
+    const char* what;
+    std::u16string before;
+    const char* section;
+    const char* key;
+    std::string value;
+    std::u16string after;
+  } cases[] = {
+      {"a value replaced; a lone surrogate and other text kept",
+       u"; \xD800 lone \xDC00\r\n[Path]\r\n app_path = old \r\n[Pos]\r\nWidth=1\r\n",
+       "Path", "app_path", kMemoCp932,
+       u"; \xD800 lone \xDC00\r\n[Path]\r\n app_path = メモ帳 \r\n[Pos]\r\nWidth=1\r\n"},
+      {"a key added to its section", u"[Pos]\r\nWidth=1\r\n\r\n[Path]\r\n", "pos", "Top", "-20",
+       u"[Pos]\r\nWidth=1\r\nTop=-20\r\n\r\n[Path]\r\n"},
+      {"a section appended", u"[Pos]\nWidth=1", kSettingsCp932, "k", "\"quoted\"",
+       u"[Pos]\nWidth=1\n[設定]\nk=\"\"quoted\"\"\n"},
+      {"a last line without line end", u"[Pos]\rWidth=1", "Pos", "Width", "300",
+       u"[Pos]\rWidth=300\r"},
+      {"characters beyond the BMP kept", u"[\U0001F600]\r\nk=\U0001F600\r\n", "Pos", "Left", "0",
+       u"[\U0001F600]\r\nk=\U0001F600\r\n[Pos]\r\nLeft=0\r\n"},
+      {"only the byte-order mark", u"", "Pos", "Left", "0", u"[Pos]\nLeft=0\n"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string path = dir.Write("unicode.ini", Utf16File(c.before));
+    SettingsFile file(path, cp932);
+    file.WriteString(c.section, c.key, c.value);
+    EXPECT_EQ(file.ReadString(c.section, c.key, kDefault), c.value) << c.what;
+    file.Commit();
+    EXPECT_EQ(dir.Read("unicode.ini"), Utf16File(c.after)) << c.what;
+    EXPECT_EQ(SettingsFile(path, cp932).ReadString(c.section, c.key, kDefault), c.value) << c.what;
+  }
+}
+
+TEST(SettingsFileUtf16, AnOddLastByteStaysAtTheEnd) {
+  TempDir dir;
+  const std::string path = dir.Write("odd.ini", Utf16File(u"[Pos]\r\nWidth=1\r\n") + "\x41");
+  SettingsFile file(path, CodePage::Active());
+  EXPECT_EQ(file.ReadInteger("Pos", "Width", 0), 1);
+  file.WriteInteger("Pos", "Width", 640);
+  file.Commit();
+  EXPECT_EQ(dir.Read("odd.ini"), Utf16File(u"[Pos]\r\nWidth=640\r\n") + "\x41");
 }
 
 // Two programs saving different keys of one file at the same moment, again
