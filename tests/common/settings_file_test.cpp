@@ -31,6 +31,15 @@ struct ReadCase {
   std::string expected;
 };
 
+template <std::size_t N>
+void ExpectReads(const ReadCase (&cases)[N], const CodePage& codePage) {
+  TempDir dir;
+  for (const ReadCase& c : cases) {
+    const SettingsFile file(dir.Write("read.ini", c.content), codePage);
+    EXPECT_EQ(file.ReadString(c.section, c.key, kDefault), c.expected) << c.what;
+  }
+}
+
 TEST(SettingsFileRead, FollowsTheLineRules) {
   const ReadCase cases[] = {
       {"LF line ends", "[s]\nk=v\n", "s", "k", "v"},
@@ -70,11 +79,7 @@ TEST(SettingsFileRead, FollowsTheLineRules) {
       {"vertical tabs inside the brackets", "[\vW \v]\nk=v\n", "W", "k", "v"},
       {"vertical tab before a comment", "[s]\n\v;k=comment\n", "s", ";k", kDefault},
   };
-  TempDir dir;
-  for (const ReadCase& c : cases) {
-    const SettingsFile file(dir.Write("read.ini", c.content));
-    EXPECT_EQ(file.ReadString(c.section, c.key, kDefault), c.expected) << c.what;
-  }
+  ExpectReads(cases, CodePage::Active());
 }
 
 TEST(SettingsFileRead, MatchingQuotesAreRemovedOnce) {
@@ -144,11 +149,7 @@ TEST(SettingsFileRead, DoubleByteNamesMatchExactlyAndMayHoldATrailByteOfBracket)
       {"ASCII letters still fold", "[PATH]\nAPP_PATH=x\n", "Path", "app_path", "x"},
       {"a lone lead byte at the end of the name", "[a\x83\nk=v\n", "a\x83", "k", "v"},
   };
-  TempDir dir;
-  for (const ReadCase& c : cases) {
-    const SettingsFile file(dir.Write("cp932.ini", c.content), cp932);
-    EXPECT_EQ(file.ReadString(c.section, c.key, kDefault), c.expected) << c.what;
-  }
+  ExpectReads(cases, cp932);
 }
 
 TEST(SettingsFileRead, AMissingOrUnreadableFileGivesTheDefaults) {
