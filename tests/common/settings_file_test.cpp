@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string_view>
@@ -386,6 +388,22 @@ TEST(SettingsFileWrite, ARefusedFileNamesThePathAndTheSystemsReason) {
     EXPECT_EQ(std::string(error.what()), path + " に書き込めません\n" + error.reason());
   }
   EXPECT_EQ(dir.Read("file.txt"), "a regular file");
+}
+
+TEST(SettingsFileWrite, AReadOnlyFileIsRefusedWithTheSystemsReason) {
+  TempDir dir;
+  const std::string path = dir.Write("read-only.ini", "[Pos]\nWidth=300\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  SettingsFile file(path);
+  file.WriteInteger("Pos", "Width", 640);
+  try {
+    file.Commit();
+    ADD_FAILURE() << "a read-only file was written";
+  } catch (const SettingsWriteError& error) {
+    EXPECT_EQ(error.reason(), std::generic_category().message(EACCES));
+    EXPECT_EQ(std::string(error.what()), path + " に書き込めません\n" + error.reason());
+  }
+  EXPECT_EQ(dir.Read("read-only.ini"), "[Pos]\nWidth=300\n");
 }
 
 TEST(SettingsFileWrite, AFileThatCouldNotBeReadIsNeverOverwritten) {
