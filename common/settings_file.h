@@ -56,7 +56,9 @@
 namespace dartlaunch {
 
 // A batch of writes that cannot be stored. what() is "<path> に書き込めません",
-// optionally followed by a line with the system's reason.
+// followed, when there is one, by a line with the reason: the system's (as
+// "Permission denied" for a read-only file), why a name or value cannot be
+// stored, or that another program kept the file locked.
 class SettingsWriteError : public std::runtime_error {
  public:
   SettingsWriteError(const std::string& path, const std::string& reason);
@@ -73,7 +75,10 @@ class SettingsFile {
   // How long Commit() waits for another program's save of the same file.
   static constexpr std::chrono::milliseconds kLockWait{5000};
 
-  // Loads the file at `path`; a missing or unreadable file reads as empty.
+  // Loads the file at `path`; a missing file reads as empty. So does one that
+  // exists but cannot be read (no permission, a directory, a FIFO or device),
+  // and every write of the batch is then refused, so that it is never
+  // overwritten.
   // Names and values are text in `codePage`, which must outlive the object.
   explicit SettingsFile(std::string path, const CodePage& codePage = CodePage::Active());
 
