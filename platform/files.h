@@ -1,5 +1,6 @@
-// File access the core needs: existence checks, whole-file reads, and the
-// atomic replacement of a file's content.
+// File access the core needs: existence checks, whole-file reads, the atomic
+// replacement of a file's content, and the lock that makes a load, change and
+// replacement exclusive.
 #pragma once
 
 #include <chrono>
@@ -47,7 +48,8 @@ std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path);
 //   in the directory, when the temporary file cannot be given the original's
 //   owner, group or permission bits (a member of the file's group saving it),
 //   or when the file has more than one hard link (so that every name sees the
-//   new content). In place, the room for the new content is reserved before
+//   new content). In place (which needs the file to be readable too, to keep
+//   the old content), the room for the new content is reserved before
 //   anything is written (a full disk then fails with ENOSPC and leaves the
 //   file as it was), and when a write fails part-way the old content is put
 //   back.
