@@ -348,14 +348,14 @@ TEST(ReplaceFileContent, AReadOnlyFileIsRefusedAndKept) {
     ::chmod(path.c_str(), 0600);
   }
 
-  // Owned by root, writable by root alone, in a directory everybody may write.
+  // Owned by root, writable by root alone, in a directory everybody may write
+  // (as root only: these need another user).
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
   const std::string path = dir.Write("app.ini", "[Pos]\nWidth=300\n");
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-  if (::geteuid() == 0) {
-    EXPECT_EQ(RunUnprivileged([&] { return ReplaceErrno(path, "new"); }), EACCES);
-    EXPECT_EQ(ReadFileOrFail(path), "[Pos]\nWidth=300\n");
-  }
+  if (::geteuid() != 0) return;
+  EXPECT_EQ(RunUnprivileged([&] { return ReplaceErrno(path, "new"); }), EACCES);
+  EXPECT_EQ(ReadFileOrFail(path), "[Pos]\nWidth=300\n");
   // Root may write a file that its owner may write.
   ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
   EXPECT_EQ(ReplaceErrno(path, "new"), 0);
