@@ -55,7 +55,7 @@ void Launcher::Start() {
                        ? platform::ReplaceExtension(executablePath_, ".dat")
                        : settings_.dat_path;
 
-  if (!services_.files.Exists(entryListPath_)) {
+  if (!services_.files.PathExists(entryListPath_)) {
     services_.messages.Show(EntryListMissingMessage());
     endRequested_ = true;
     return;

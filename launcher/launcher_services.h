@@ -28,10 +28,13 @@ class SettingsAccess {
 class LauncherFiles {
  public:
   virtual ~LauncherFiles() = default;
-  // True when a file exists at `path`.
+  // True when a regular file exists at `path`.
   virtual bool Exists(const std::string& path) = 0;
+  // True when something exists at `path`, of whatever kind (what is not a
+  // regular file, LoadEntryList refuses with its reason).
+  virtual bool PathExists(const std::string& path) = 0;
   // The entry list file at `path`. Throws std::system_error when it exists
-  // but cannot be opened or read.
+  // but cannot be opened or read, or is not a regular file.
   virtual EntryList LoadEntryList(const std::string& path) = 0;
 };
 

@@ -18,6 +18,8 @@ void SystemSettingsAccess::WriteGeometry(const std::string& path, const WindowGe
 
 bool SystemLauncherFiles::Exists(const std::string& path) { return platform::FileExists(path); }
 
+bool SystemLauncherFiles::PathExists(const std::string& path) { return platform::PathExists(path); }
+
 EntryList SystemLauncherFiles::LoadEntryList(const std::string& path) {
   return EntryList::Load(path);
 }

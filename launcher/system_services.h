@@ -20,6 +20,7 @@ class SystemSettingsAccess : public SettingsAccess {
 class SystemLauncherFiles : public LauncherFiles {
  public:
   bool Exists(const std::string& path) override;
+  bool PathExists(const std::string& path) override;
   EntryList LoadEntryList(const std::string& path) override;
 };
 

@@ -21,6 +21,11 @@ std::error_code NotARegularFile();
 // True when a regular file (or a link to one) exists at `path`.
 bool FileExists(const std::string& path);
 
+// True when anything exists at `path` (following links): a file, a
+// directory, a FIFO, a device. False for a dangling link or a path that
+// cannot be looked up.
+bool PathExists(const std::string& path);
+
 // The whole content of the regular file at `path`, read with one read call
 // into one buffer. std::nullopt when nothing exists there. Throws
 // std::system_error (with the path in its message) when the file exists but

@@ -230,7 +230,9 @@ class WaylandTest(unittest.TestCase):
         for wid in done.stdout.decode().split():
             props = subprocess.run(["xprop", "-id", wid, "_NET_WM_PID"], env=env, capture_output=True,
                                    timeout=10).stdout.decode()
-            if props.strip().endswith(f"= {pid}"):
+            info = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True,
+                                  timeout=10).stdout.decode()
+            if props.strip().endswith(f"= {pid}") and "Map State: IsViewable" in info:
                 found.append(wid)
         return found
 
@@ -239,12 +241,21 @@ class WaylandTest(unittest.TestCase):
         self.addCleanup(weston.stop)
         program = Program("dartlaunch", [self.launcher], self.root, weston.env(), self.root)
         self.addCleanup(program.end)
-        windows = wait_until(lambda: self.x_windows_named(weston, "DartLaunch", program.pid), START_TIMEOUT,
-                             "the launcher's window on weston's X server",
-                             lambda: program.output() + "\n" + weston.output())
-        # weston takes no input from XTEST: the key goes to the window directly.
-        subprocess.run(["xdotool", "key", "--window", windows[0], "Escape"], env=weston.env(), check=True,
-                       timeout=10)
+        def escape_sent():
+            # weston takes no input from XTEST: the key goes to the window
+            # directly, once it is mapped for good. (xdotool may report an
+            # error about another of the program's windows after the key went
+            # out and the launcher ended.)
+            if not program.running():
+                return True
+            for wid in self.x_windows_named(weston, "DartLaunch", program.pid):
+                done = subprocess.run(["xdotool", "key", "--window", wid, "Escape"], env=weston.env(),
+                                      capture_output=True, timeout=10)
+                if done.returncode == 0:
+                    return True
+            return False
+        wait_until(escape_sent, START_TIMEOUT, "the launcher's window on weston's X server to take Escape",
+                   lambda: program.output() + "\n" + weston.output())
         self.assertEqual(program.wait_exit(EXIT_TIMEOUT, program.output), 0)
         pos = parse_ini(self.ini.read_bytes())["pos"]
         self.assertEqual(pos["width"], "320")

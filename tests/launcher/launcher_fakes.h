@@ -56,6 +56,7 @@ class FakeFiles : public LauncherFiles {
   bool Exists(const std::string& path) override {
     return contents.count(path) > 0 || unreadable.count(path) > 0;
   }
+  bool PathExists(const std::string& path) override { return Exists(path); }
   EntryList LoadEntryList(const std::string& path) override {
     if (unreadable.count(path)) {
       throw std::system_error(EACCES, std::generic_category(), path);

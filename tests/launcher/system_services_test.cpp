@@ -2,12 +2,14 @@
 #include "launcher/system_services.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "common/settings_file.h"
 #include "launcher/launcher.h"
+#include "launcher/messages.h"
 #include "tests/launcher/launcher_fakes.h"
 #include "tests/support/temp_dir.h"
 
@@ -98,6 +100,9 @@ TEST(SystemLauncherFiles, ChecksAndLoadsTheEntryList) {
   EXPECT_TRUE(files.Exists(path));
   EXPECT_FALSE(files.Exists(dir.File("missing.dat")));
   EXPECT_FALSE(files.Exists(dir.Path()));  // a directory is no file
+  // ... yet something is there: loading it says what is wrong with it.
+  EXPECT_TRUE(files.PathExists(dir.Path()));
+  EXPECT_FALSE(files.PathExists(dir.File("missing.dat")));
   const EntryList entries = files.LoadEntryList(path);
   ASSERT_EQ(entries.Count(), 2u);
   EXPECT_EQ(entries.ValueOf("DOCS"), "/usr/share/doc");
@@ -149,6 +154,29 @@ TEST(LauncherOnRealFiles, StartCommandAndCloseWriteOnlyTheGeometry) {
   std::string expected = settingsText;
   expected.replace(expected.find("Width=280\nTop=5\nLeft=6"), 22, "Width=300\nTop=7\nLeft=8");
   EXPECT_EQ(dir.Read("dartlaunch.ini"), expected);
+}
+
+TEST(LauncherOnRealFiles, EntryListOfAnotherKindIsReportedAsUnreadable) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo.dat");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // dat_path -> what the message says after the path
+  const std::pair<std::string, std::string> cases[] = {
+      {fifo, "Not a regular file"},
+      {dir.Path(), "Is a directory"},
+  };
+  for (const auto& [path, reason] : cases) {
+    dir.Write("dartlaunch.ini", "[Path]\napp_path=open %P\ndat_path=" + path + "\n");
+    SystemSettingsAccess settings;
+    SystemLauncherFiles files;
+    RecordingMessages messages;
+    RecordingStarter starter;
+    StillWindow window;
+    Launcher launcher({settings, files, messages, starter}, window, dir.File("dartlaunch"), {});
+    launcher.Start();  // returns: a FIFO without a writer does not block it
+    EXPECT_FALSE(launcher.EndRequested()) << path;
+    EXPECT_EQ(messages.shown, std::vector<std::string>{EntryListUnreadableMessage(path, reason)});
+  }
 }
 
 TEST(LauncherOnRealFiles, FailedStartupWritesNothing) {
