@@ -10,15 +10,14 @@ std::string SettingsPathInDirectory(const std::string& programDirectory, const s
   return programDirectory + name;
 }
 
-SettingsLocation ResolveSettingsPath(SettingsUser user, const std::string& executablePath,
+SettingsLocation ResolveSettingsPath(SettingsUser user, const ProgramFiles& files,
                                      const std::vector<std::string>& arguments) {
-  const std::string directory = platform::DirectoryOf(executablePath);
   if (user == SettingsUser::Launcher) {
-    if (arguments.empty()) return {platform::ReplaceExtension(executablePath, ".ini"), ""};
-    return {SettingsPathInDirectory(directory, arguments.front()), arguments.front()};
+    if (arguments.empty()) return {files.OwnFile(".ini"), ""};
+    return {SettingsPathInDirectory(files.filesDirectory, arguments.front()), arguments.front()};
   }
   const std::string name = arguments.empty() ? std::string(kDefaultSettingsName) : arguments.front();
-  return {SettingsPathInDirectory(directory, name), name};
+  return {SettingsPathInDirectory(files.filesDirectory, name), name};
 }
 
 }  // namespace dartlaunch

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/program_files.h"
+
 namespace dartlaunch {
 
 // The default settings file name of the settings editor.
@@ -17,13 +19,14 @@ struct SettingsLocation {
                      // one, settings editor: kDefaultSettingsName without one
 };
 
-// `executablePath` is the running program's full path; `arguments` exclude the
-// program name, and only the first one is used.
-// Launcher: without an argument, `executablePath` with its extension replaced
-// by ".ini"; with one, the program directory followed by the argument.
-// Settings editor: the program directory followed by the name.
+// `files` says where the program is and where its files live (see
+// LocateProgramFiles); `arguments` exclude the program name, and only the
+// first one is used.
+// Launcher: without an argument, the folder of the files followed by the
+// executable's name with ".ini"; with one, that folder followed by the argument.
+// Settings editor: the folder of the files followed by the name.
 // An absolute argument is used as it stands.
-SettingsLocation ResolveSettingsPath(SettingsUser user, const std::string& executablePath,
+SettingsLocation ResolveSettingsPath(SettingsUser user, const ProgramFiles& files,
                                      const std::vector<std::string>& arguments);
 
 // The settings editor's rule for a name chosen later: `programDirectory`

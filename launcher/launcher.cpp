@@ -15,10 +15,10 @@
 namespace dartlaunch {
 
 Launcher::Launcher(const LauncherServices& services, LauncherWindow& window,
-                   std::string executablePath, std::vector<std::string> arguments)
+                   ProgramFiles files, std::vector<std::string> arguments)
     : services_(services),
       window_(window),
-      executablePath_(std::move(executablePath)),
+      files_(std::move(files)),
       arguments_(std::move(arguments)),
       caption_(kLauncherCaption) {}
 
@@ -26,7 +26,7 @@ Launcher::~Launcher() = default;
 
 void Launcher::Start() {
   const SettingsLocation location =
-      ResolveSettingsPath(SettingsUser::Launcher, executablePath_, arguments_);
+      ResolveSettingsPath(SettingsUser::Launcher, files_, arguments_);
   settingsPath_ = location.path;
   settingsName_ = location.name;
 
@@ -51,9 +51,7 @@ void Launcher::Start() {
   SetCaption(StartupCaption(settings_.title_inifile, settings_.title_inifile_name,
                             settings_.title_inifile_namestring, settingsName_));
 
-  entryListPath_ = settings_.dat_path.empty()
-                       ? platform::ReplaceExtension(executablePath_, ".dat")
-                       : settings_.dat_path;
+  entryListPath_ = settings_.dat_path.empty() ? files_.OwnFile(".dat") : settings_.dat_path;
 
   if (!services_.files.PathExists(entryListPath_)) {
     services_.messages.Show(EntryListMissingMessage());
@@ -155,7 +153,7 @@ void Launcher::StartSettingsEditor() {
 }
 
 std::string Launcher::SettingsEditorCommandLine() const {
-  std::string program = platform::DirectoryOf(executablePath_);
+  std::string program = files_.ProgramDirectory();
   program += platform::kSettingsEditorFileName;
   // The first blank ends the program's name on the command line, so a
   // directory holding one is quoted; otherwise the line is the bare path.

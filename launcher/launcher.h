@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/program_files.h"
 #include "launcher/entry_list.h"
 #include "launcher/key_table.h"
 #include "launcher/launcher_services.h"
@@ -17,9 +18,11 @@ namespace dartlaunch {
 
 class Launcher {
  public:
-  // `executablePath` is the launcher's own full path (links resolved);
-  // `arguments` are its command-line arguments without the program name.
-  Launcher(const LauncherServices& services, LauncherWindow& window, std::string executablePath,
+  // `files`: the launcher's own full path (links resolved) and the folder of
+  // its settings file and entry list (LocateProgramFiles; a plain path means
+  // beside the program); `arguments` are its command-line arguments without
+  // the program name.
+  Launcher(const LauncherServices& services, LauncherWindow& window, ProgramFiles files,
            std::vector<std::string> arguments);
   ~Launcher();
   Launcher(const Launcher&) = delete;
@@ -35,7 +38,8 @@ class Launcher {
   //    and asks the program to end, then goes on with 5 to 8;
   // 5. the drop-down line count (downcount when combo_down is on);
   // 6. the caption (StartupCaption);
-  // 7. the entry list path: dat_path, or the executable path with ".dat";
+  // 7. the entry list path: dat_path, or the folder of the files followed by
+  //    the executable's name with ".dat";
   // 8. an existing entry list file is loaded, its names shown and the
   //    deactivation hooked; a missing one shows "必要なDATファイルが見当たり
   //    ません。" and asks the program to end. A file that cannot be read shows
@@ -96,7 +100,7 @@ class Launcher {
 
   LauncherServices services_;
   LauncherWindow& window_;
-  std::string executablePath_;
+  ProgramFiles files_;
   std::vector<std::string> arguments_;
 
   std::string settingsPath_;

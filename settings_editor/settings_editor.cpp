@@ -26,11 +26,10 @@ std::optional<std::int32_t> IntegerField(SettingsEditorView& view, EditorField f
 SettingsEditor::SettingsEditor(SettingsEditorView& view, SettingsStore& store, FileDialogRunner& dialogs)
     : view_(view), store_(store), dialogs_(dialogs) {}
 
-void SettingsEditor::Start(const std::string& executablePath,
+void SettingsEditor::Start(const ProgramFiles& files,
                                 const std::vector<std::string>& arguments) {
-  const SettingsLocation location =
-      ResolveSettingsPath(SettingsUser::SettingsEditor, executablePath, arguments);
-  programDirectory_ = platform::DirectoryOf(executablePath);
+  const SettingsLocation location = ResolveSettingsPath(SettingsUser::SettingsEditor, files, arguments);
+  programDirectory_ = files.filesDirectory;
   settingsName_ = location.name;
   settingsPath_ = location.path;
   SetSettingsName(settingsName_);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/launcher_settings.h"
+#include "common/program_files.h"
 #include "settings_editor/settings_editor_view.h"
 #include "settings_editor/file_dialogs.h"
 #include "settings_editor/settings_store.h"
@@ -22,10 +23,11 @@ class SettingsEditor {
 
   // Creation of the dialog. The settings file name is the first of
   // `arguments` (those after the program name), or "dartlaunch.ini" without
-  // one; the path is the directory of `executablePath` followed by the name.
+  // one; the path is the folder of `files` (LocateProgramFiles; a plain
+  // executable path means beside the program) followed by the name.
   // The settings name field gets the name (loading the file when that changes
   // the field), then the file is loaded once more.
-  void Start(const std::string& executablePath, const std::vector<std::string>& arguments);
+  void Start(const ProgramFiles& files, const std::vector<std::string>& arguments);
 
   // The settings name field's text changed: the name becomes that text, the
   // path the program directory followed by it, and the file is loaded.
@@ -76,7 +78,7 @@ class SettingsEditor {
   SettingsStore& store_;
   FileDialogRunner& dialogs_;
 
-  std::string programDirectory_;
+  std::string programDirectory_;  // the folder of the files: beside the program or the user's
   std::string settingsName_;
   std::string settingsPath_;
   // The values last loaded or taken from the dialog (Top and Left unused).

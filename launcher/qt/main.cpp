@@ -1,10 +1,13 @@
 // dartlaunch: the launcher.
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "common/program_info.h"
+#include "common/user_files.h"
 #include "gui/text_edge.h"
 #include "gui/window_system.h"
 #include "launcher/caption.h"
@@ -15,6 +18,10 @@
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
+  if (const auto text = dartlaunch::InformationRequested(dartlaunch::SettingsUser::Launcher, argc, argv)) {
+    std::fputs(text->c_str(), stdout);
+    return 0;
+  }
   dartlaunch::gui::PrepareWindowSystem("dartlaunch");
   QApplication app(argc, argv);
   dartlaunch::gui::WindowSystemReady();
@@ -30,13 +37,21 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  dartlaunch::MessageBoxSink messages;
+  dartlaunch::ProgramFiles programFiles(executablePath);
+  try {
+    programFiles = dartlaunch::LocateProgramFiles(dartlaunch::SettingsUser::Launcher, executablePath);
+  } catch (const dartlaunch::UserFilesError& error) {
+    std::fprintf(stderr, "dartlaunch: %s\n", error.what());
+    messages.Show(error.what());
+    return 1;
+  }
+
   dartlaunch::SystemSettingsAccess settings;
   dartlaunch::SystemLauncherFiles files;
-  dartlaunch::MessageBoxSink messages;
   dartlaunch::platform::SystemProcessStarter processes;
   // Creating the window runs start-up; its messages come before the window.
-  dartlaunch::QtLauncherWindow window({settings, files, messages, processes}, executablePath,
-                                  arguments);
+  dartlaunch::QtLauncherWindow window({settings, files, messages, processes}, programFiles, arguments);
   if (window.EndRequested()) return 0;  // nothing shown, nothing written
 
   messages.SetParent(&window);

@@ -77,7 +77,7 @@ bool IsListNavigation(int qtKey) {
 
 }  // namespace
 
-QtLauncherWindow::QtLauncherWindow(const LauncherServices& services, std::string executablePath,
+QtLauncherWindow::QtLauncherWindow(const LauncherServices& services, ProgramFiles files,
                            std::vector<std::string> arguments, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
@@ -123,7 +123,7 @@ QtLauncherWindow::QtLauncherWindow(const LauncherServices& services, std::string
   FitOuterSize();
 
   launcher_ = std::make_unique<Launcher>(services, static_cast<LauncherWindow&>(*this),
-                                         std::move(executablePath), std::move(arguments));
+                                         std::move(files), std::move(arguments));
   launcher_->Start();
 }
 

@@ -41,9 +41,9 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   static constexpr int kOuterHeight = 47;
 
   // Builds the window and runs start-up (Launcher::Start) with the given
-  // services, which must outlive the window. `executablePath` is the
-  // launcher's own path; `arguments` exclude the program name.
-  QtLauncherWindow(const LauncherServices& services, std::string executablePath,
+  // services, which must outlive the window. `files`: the launcher's own
+  // path and the folder of its files; `arguments` exclude the program name.
+  QtLauncherWindow(const LauncherServices& services, ProgramFiles files,
                std::vector<std::string> arguments, QWidget* parent = nullptr);
   ~QtLauncherWindow() override;
 

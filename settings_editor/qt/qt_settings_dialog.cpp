@@ -54,7 +54,7 @@ QColor QtSettingsDialog::WindowColour() {
 QColor QtSettingsDialog::Silver() { return QColor(0xC0, 0xC0, 0xC0); }
 
 QtSettingsDialog::QtSettingsDialog(SettingsStore& store, FileDialogRunner& dialogs,
-                                   const std::string& executablePath,
+                                   const ProgramFiles& files,
                                    const std::vector<std::string>& arguments, QWidget* parent)
     : QWidget(parent), editor_(*this, store, dialogs) {
   setObjectName(QLatin1String(kDialogName));
@@ -116,7 +116,7 @@ QtSettingsDialog::QtSettingsDialog(SettingsStore& store, FileDialogRunner& dialo
   onClick(DialogControl::OkButton, &SettingsEditor::Save);
   onClick(DialogControl::CancelButton, &SettingsEditor::Cancel);
 
-  editor_.Start(executablePath, arguments);
+  editor_.Start(files, arguments);
 }
 
 void QtSettingsDialog::OnShowSettingsInTitleToggled() {

@@ -25,12 +25,11 @@ class QtSettingsDialog : public QWidget, public SettingsEditorView {
   Q_OBJECT
 
  public:
-  // Builds the dialog and runs SettingsEditor::Start with the program's path
+  // Builds the dialog and runs SettingsEditor::Start with the program's files
   // and its arguments (without the program name). `store` and `dialogs` must
   // outlive the dialog.
-  QtSettingsDialog(SettingsStore& store, FileDialogRunner& dialogs,
-                   const std::string& executablePath, const std::vector<std::string>& arguments,
-                   QWidget* parent = nullptr);
+  QtSettingsDialog(SettingsStore& store, FileDialogRunner& dialogs, const ProgramFiles& files,
+                   const std::vector<std::string>& arguments, QWidget* parent = nullptr);
 
   SettingsEditor& Editor() { return editor_; }
 

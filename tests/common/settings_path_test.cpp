@@ -44,9 +44,9 @@ TEST(ResolveSettingsPath, FollowsEachProgramsRule) {
 }
 
 TEST(ResolveSettingsPath, TheLauncherReplacesAnExistingExtension) {
-  EXPECT_EQ(ResolveSettingsPath(SettingsUser::Launcher, "/opt/v1.2/dartlaunch.bin", {}).path,
+  EXPECT_EQ(ResolveSettingsPath(SettingsUser::Launcher, std::string("/opt/v1.2/dartlaunch.bin"), {}).path,
             "/opt/v1.2/dartlaunch.ini");
-  EXPECT_EQ(ResolveSettingsPath(SettingsUser::Launcher, "/opt/v1.2/dartlaunch", {}).path,
+  EXPECT_EQ(ResolveSettingsPath(SettingsUser::Launcher, std::string("/opt/v1.2/dartlaunch"), {}).path,
             "/opt/v1.2/dartlaunch.ini");
 }
 

@@ -11,12 +11,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/user_files.h"
 #include "launcher/messages.h"
 #include "tests/support/recording.h"
 #include "tests/support/temp_dir.h"
@@ -59,7 +62,9 @@ class LauncherProgram : public ::testing::Test {
   LauncherProgram()
       : platform_("QT_QPA_PLATFORM", "offscreen"),
         log_(kMessageLog, dir_.File("messages.log")),
-        record_(test::kRecordVariable, dir_.File("started.rec")) {
+        record_(test::kRecordVariable, dir_.File("started.rec")),
+        // Without a settings file beside the copy, the user's folder is here.
+        configHome_("XDG_CONFIG_HOME", dir_.File("config")) {
     launcher_ = dir_.File("dartlaunch");
     std::filesystem::copy_file(DARTLAUNCH_EXECUTABLE, launcher_);
     // Whatever the launcher starts as its settings editor records itself.
@@ -77,6 +82,7 @@ class LauncherProgram : public ::testing::Test {
   ScopedEnv platform_;
   ScopedEnv log_;
   ScopedEnv record_;
+  ScopedEnv configHome_;
   std::string launcher_;
 };
 
@@ -101,6 +107,7 @@ TEST_F(LauncherProgram, EmptyAppPathIsReportedAndNothingIsWritten) {
 }
 
 TEST_F(LauncherProgram, MissingSettingsFileStartsTheSettingsEditorWithoutArguments) {
+  dir_.Write("dartlaunch.ini", "");  // beside the program: portable
   dir_.Write("dartlaunch.dat", "mail=/var/mail\n");
   EXPECT_EQ(RunToEnd(launcher_, {"work.ini"}), 0);
   EXPECT_EQ(Messages(), SettingsMissingMessage(dir_.File("work.ini")) + "\n");
@@ -114,11 +121,47 @@ TEST_F(LauncherProgram, StartedThroughALinkFindsItsFilesBesideTheRealProgram) {
   TempDir elsewhere;
   const std::string link = elsewhere.File("dl");
   ASSERT_EQ(symlink(launcher_.c_str(), link.c_str()), 0);
-  EXPECT_EQ(RunToEnd(link, {}), 0);
-  EXPECT_EQ(Messages(), SettingsMissingMessage(dir_.File("dartlaunch.ini")) + "\n");
+  dir_.Write("dartlaunch.ini", "");
+  EXPECT_EQ(RunToEnd(link, {"work.ini"}), 0);
+  EXPECT_EQ(Messages(), SettingsMissingMessage(dir_.File("work.ini")) + "\n");
   const auto recording = test::WaitForRecording(dir_.File("started.rec"));
   ASSERT_TRUE(recording.has_value());
   EXPECT_EQ(recording->argv, std::vector<std::string>{dir_.File("dartlaunchopt")});
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("config")));
+}
+
+std::vector<std::string> Listing(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    names.push_back(entry.path().lexically_relative(directory).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(LauncherProgram, AnExistingUserFolderIsUsedAsItIsAndTheEditorComesFromTheProgram) {
+  // No settings file beside the program: the user's folder holds the files.
+  // It exists without one, so the launcher reports it and starts the editor.
+  std::filesystem::create_directories(dir_.File("config/dartlaunch"));
+  EXPECT_EQ(RunToEnd(launcher_, {}), 0);
+  EXPECT_EQ(Messages(), SettingsMissingMessage(dir_.File("config/dartlaunch/dartlaunch.ini")) + "\n");
+  const auto recording = test::WaitForRecording(dir_.File("started.rec"));
+  ASSERT_TRUE(recording.has_value());
+  EXPECT_EQ(recording->argv, std::vector<std::string>{dir_.File("dartlaunchopt")});
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.File("config/dartlaunch"))) << "the folder was seeded";
+}
+
+TEST_F(LauncherProgram, AUserFolderThatCannotBeMadeIsReportedAndNothingIsWritten) {
+  dir_.Write("config", "a file where the configuration folder should be");
+  const std::vector<std::string> before = Listing(dir_.Path());
+  EXPECT_EQ(RunToEnd(launcher_, {}), 1);
+  EXPECT_EQ(Messages(), UserFolderFailedMessage(dir_.File("config/dartlaunch/"),
+                                                dir_.File("config") + ": " + std::strerror(ENOTDIR)) +
+                            "\n");
+  std::vector<std::string> after = Listing(dir_.Path());
+  after.erase(std::remove(after.begin(), after.end(), "messages.log"), after.end());
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(SomethingStarted());
 }
 
 }  // namespace
