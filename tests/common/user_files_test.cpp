@@ -1,0 +1,275 @@
+#include "common/user_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/settings_path.h"
+
+namespace dartlaunch {
+namespace {
+
+using platform::PathError;
+using platform::UserPlace;
+
+const char kLauncher[] = "/opt/dl/dartlaunch";
+const char kEditor[] = "/opt/dl/dartlaunchopt";
+const char kUserFolder[] = "/home/u/.config/dartlaunch/";
+
+// A file system in memory: folders, files with their content, and a log of
+// every change. `fail*` make one step fail with the given error.
+class FakeUserFolders : public platform::UserFolderSystem {
+ public:
+  std::optional<std::string> UserFilesDirectory(std::string_view programName) override {
+    if (noHome) throw std::runtime_error("no home folder");
+    if (!configHome) return std::nullopt;
+    return *configHome + "/" + std::string(programName) + "/";
+  }
+  std::vector<UserPlace> Places() override { return places; }
+  bool Exists(const std::string& path) override { return folders.count(path) || files.count(path); }
+  void CreateDirectories(const std::string& path) override {
+    if (path == failCreate) throw PathError(path, EACCES);
+    log.push_back("mkdir -p " + path);
+    folders.insert(path);
+  }
+  std::string CreateTemporaryDirectory(const std::string& pathPrefix) override {
+    if (failTemporary) throw PathError(pathPrefix + "XXXXXX", EROFS);
+    const std::string path = pathPrefix + "tmp1";
+    log.push_back("mkdtemp " + path);
+    folders.insert(path);
+    return path;
+  }
+  void WriteNewFile(const std::string& path, std::string_view content) override {
+    if (path == failWrite) throw PathError(path, ENOSPC);
+    log.push_back("write " + path);
+    files[path] = std::string(content);
+  }
+  bool RenameIfAbsent(const std::string& from, const std::string& to) override {
+    if (failRename) throw PathError(to, EXDEV);
+    if (madeMeanwhile) {
+      folders.insert(to);  // another start got there first
+      return false;
+    }
+    log.push_back("rename " + from + " " + to);
+    folders.erase(from);
+    folders.insert(to);
+    for (auto it = files.begin(); it != files.end();) {
+      if (it->first.rfind(from + "/", 0) == 0) {
+        files[to + it->first.substr(from.size())] = it->second;
+        it = files.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return true;
+  }
+  void RemoveTree(const std::string& path) noexcept override {
+    log.push_back("rm -r " + path);
+    folders.erase(path);
+    for (auto it = files.begin(); it != files.end();) {
+      it = it->first.rfind(path + "/", 0) == 0 ? files.erase(it) : std::next(it);
+    }
+  }
+
+  std::optional<std::string> configHome = "/home/u/.config";
+  bool noHome = false;
+  std::vector<UserPlace> places{{"home", "/home/u"}, {"desktop", "/home/u/Schreibtisch"}};
+  std::set<std::string> folders{"/", "/opt", "/opt/dl", "/home", "/home/u"};
+  std::map<std::string, std::string> files;
+  std::vector<std::string> log;
+  std::string failCreate, failWrite;
+  bool failTemporary = false, failRename = false, madeMeanwhile = false;
+};
+
+const CodePage& Utf8() {
+  static const CodePage page("UTF-8");
+  return page;
+}
+
+ProgramFiles Locate(FakeUserFolders& system, SettingsUser user = SettingsUser::Launcher,
+                    const std::string& executable = kLauncher) {
+  return LocateProgramFiles(user, executable, system, Utf8());
+}
+
+TEST(LocateProgramFiles, ASettingsFileBesideTheProgramKeepsEverythingBesideIt) {
+  struct Case {
+    const char* what;
+    SettingsUser user;
+    const char* executable;
+    const char* besideIt;  // the file that makes the copy portable
+  } cases[] = {
+      {"launcher", SettingsUser::Launcher, kLauncher, "/opt/dl/dartlaunch.ini"},
+      {"launcher under another name", SettingsUser::Launcher, "/opt/dl/dl", "/opt/dl/dl.ini"},
+      {"settings editor", SettingsUser::SettingsEditor, kEditor, "/opt/dl/dartlaunch.ini"},
+  };
+  for (const Case& c : cases) {
+    FakeUserFolders system;
+    system.files[c.besideIt] = "";
+    const ProgramFiles files = Locate(system, c.user, c.executable);
+    EXPECT_EQ(files.filesDirectory, "/opt/dl/") << c.what;
+    EXPECT_EQ(files.executablePath, c.executable) << c.what;
+    EXPECT_TRUE(system.log.empty()) << c.what << ": " << system.log.front();
+  }
+  // dartlaunch.ini beside a launcher named dl is not its settings file.
+  FakeUserFolders system;
+  system.files["/opt/dl/dartlaunch.ini"] = "";
+  EXPECT_EQ(Locate(system, SettingsUser::Launcher, "/opt/dl/dl").filesDirectory, kUserFolder);
+}
+
+TEST(LocateProgramFiles, WhereTheSystemHasNoUserFoldersTheFilesStayBesideTheProgram) {
+  FakeUserFolders system;
+  system.configHome.reset();
+  EXPECT_EQ(Locate(system).filesDirectory, "/opt/dl/");
+  EXPECT_TRUE(system.log.empty());
+}
+
+TEST(LocateProgramFiles, InstalledBothProgramsResolveTheirFilesInTheUsersFolder) {
+  FakeUserFolders system;
+  system.folders.insert("/home/u/.config/dartlaunch");
+  const ProgramFiles launcher = Locate(system, SettingsUser::Launcher, kLauncher);
+  const ProgramFiles editor = Locate(system, SettingsUser::SettingsEditor, kEditor);
+  struct Case {
+    const char* what;
+    const ProgramFiles& files;
+    SettingsUser user;
+    std::vector<std::string> arguments;
+    const char* path;
+  } cases[] = {
+      {"launcher, no argument", launcher, SettingsUser::Launcher, {}, "/home/u/.config/dartlaunch/dartlaunch.ini"},
+      {"launcher, a name", launcher, SettingsUser::Launcher, {"work.ini"}, "/home/u/.config/dartlaunch/work.ini"},
+      {"launcher, a relative path", launcher, SettingsUser::Launcher, {"sub/w.ini"},
+       "/home/u/.config/dartlaunch/sub/w.ini"},
+      {"launcher, an absolute path", launcher, SettingsUser::Launcher, {"/etc/w.ini"}, "/etc/w.ini"},
+      {"editor, no argument", editor, SettingsUser::SettingsEditor, {}, "/home/u/.config/dartlaunch/dartlaunch.ini"},
+      {"editor, a name", editor, SettingsUser::SettingsEditor, {"work.ini"}, "/home/u/.config/dartlaunch/work.ini"},
+      {"editor, an absolute path", editor, SettingsUser::SettingsEditor, {"/etc/w.ini"}, "/etc/w.ini"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolveSettingsPath(c.user, c.files, c.arguments).path, c.path) << c.what;
+  }
+  EXPECT_EQ(launcher.OwnFile(".dat"), "/home/u/.config/dartlaunch/dartlaunch.dat");
+  // Other programs of the installation still come from the program directory.
+  EXPECT_EQ(launcher.ProgramDirectory(), "/opt/dl/");
+  EXPECT_TRUE(system.log.empty()) << "an existing folder was changed: " << system.log.front();
+}
+
+TEST(LocateProgramFiles, AnExistingFolderIsNeverTouchedEvenWithoutFiles) {
+  for (const bool withFiles : {false, true}) {
+    FakeUserFolders system;
+    system.folders.insert("/home/u/.config/dartlaunch");
+    if (withFiles) system.files["/home/u/.config/dartlaunch/dartlaunch.dat"] = "mine=/x\n";
+    EXPECT_EQ(Locate(system).filesDirectory, kUserFolder);
+    EXPECT_TRUE(system.log.empty()) << system.log.front();
+  }
+}
+
+TEST(LocateProgramFiles, FirstStartMakesTheFolderWholeUnderATemporaryNameAndSeedsIt) {
+  struct Case {
+    SettingsUser user;
+    const char* executable;
+    const char* settingsName;
+    const char* listName;
+  } cases[] = {
+      {SettingsUser::Launcher, kLauncher, "dartlaunch.ini", "dartlaunch.dat"},
+      {SettingsUser::Launcher, "/opt/dl/dl", "dl.ini", "dl.dat"},
+      // The editor started first makes the launcher's files.
+      {SettingsUser::SettingsEditor, kEditor, "dartlaunch.ini", "dartlaunch.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.executable);
+    FakeUserFolders system;
+    EXPECT_EQ(Locate(system, c.user, c.executable).filesDirectory, kUserFolder);
+    const std::string temporary = "/home/u/.config/dartlaunch.new-tmp1";
+    EXPECT_EQ(system.log, (std::vector<std::string>{
+                              "mkdir -p /home/u/.config",
+                              "mkdtemp " + temporary,
+                              "write " + temporary + "/" + c.settingsName,
+                              "write " + temporary + "/" + c.listName,
+                              "rename " + temporary + " /home/u/.config/dartlaunch",
+                          }));
+    EXPECT_EQ(system.files.at(std::string("/home/u/.config/dartlaunch/") + c.settingsName),
+              SeedSettingsText());
+    EXPECT_EQ(system.files.at(std::string("/home/u/.config/dartlaunch/") + c.listName),
+              "home=/home/u\ndesktop=/home/u/Schreibtisch\n");
+  }
+}
+
+TEST(LocateProgramFiles, WhenAnotherStartMadeTheFolderMeanwhileThatOneIsUsed) {
+  FakeUserFolders system;
+  system.madeMeanwhile = true;
+  EXPECT_EQ(Locate(system).filesDirectory, kUserFolder);
+  EXPECT_EQ(system.log.back(), "rm -r /home/u/.config/dartlaunch.new-tmp1");
+  EXPECT_FALSE(system.Exists("/home/u/.config/dartlaunch.new-tmp1"));
+}
+
+TEST(LocateProgramFiles, AFolderThatCannotBeMadeIsReportedWithPathAndReasonAndLeavesNothing) {
+  const std::string folder = kUserFolder;
+  const std::string temporary = "/home/u/.config/dartlaunch.new-tmp1";
+  struct Case {
+    const char* what;
+    void (*breakIt)(FakeUserFolders&);
+    std::string reason;
+  } cases[] = {
+      {"folder above", [](FakeUserFolders& s) { s.failCreate = "/home/u/.config"; },
+       "/home/u/.config: " + std::generic_category().message(EACCES)},
+      {"temporary folder", [](FakeUserFolders& s) { s.failTemporary = true; },
+       "/home/u/.config/dartlaunch.new-XXXXXX: " + std::generic_category().message(EROFS)},
+      {"settings file", [](FakeUserFolders& s) { s.failWrite = "/home/u/.config/dartlaunch.new-tmp1/dartlaunch.ini"; },
+       temporary + "/dartlaunch.ini: " + std::generic_category().message(ENOSPC)},
+      {"entry list", [](FakeUserFolders& s) { s.failWrite = "/home/u/.config/dartlaunch.new-tmp1/dartlaunch.dat"; },
+       temporary + "/dartlaunch.dat: " + std::generic_category().message(ENOSPC)},
+      {"rename", [](FakeUserFolders& s) { s.failRename = true; },
+       "/home/u/.config/dartlaunch: " + std::generic_category().message(EXDEV)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeUserFolders system;
+    c.breakIt(system);
+    try {
+      Locate(system);
+      ADD_FAILURE() << "no error";
+    } catch (const UserFilesError& error) {
+      EXPECT_EQ(std::string(error.what()), UserFolderFailedMessage(folder, c.reason, Utf8()));
+    }
+    EXPECT_FALSE(system.Exists("/home/u/.config/dartlaunch"));
+    EXPECT_FALSE(system.Exists(temporary));
+    for (const auto& [path, content] : system.files) ADD_FAILURE() << "left behind: " << path;
+  }
+}
+
+TEST(LocateProgramFiles, NoHomeFolderIsReported) {
+  FakeUserFolders system;
+  system.noHome = true;
+  try {
+    Locate(system);
+    FAIL() << "no error";
+  } catch (const UserFilesError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              UserFolderFailedMessage("~/.config/dartlaunch/", "no home folder", Utf8()));
+  }
+  EXPECT_TRUE(system.log.empty());
+}
+
+TEST(UserFolderFailedMessage, NamesTheFolderThenTheReasonOnItsOwnLine) {
+  EXPECT_EQ(UserFolderFailedMessage("/h/.config/dartlaunch/", "/h/.config: Permission denied", Utf8()),
+            "設定フォルダ /h/.config/dartlaunch/ を作成できません。\n/h/.config: Permission denied");
+  const CodePage cp932("CP932");
+  EXPECT_EQ(UserFolderFailedMessage("/x/", "", cp932),
+            cp932.FromUtf8("設定フォルダ /x/ を作成できません。"));
+}
+
+TEST(SeedFiles, TheSettingsStartTheDesktopsProgramAndTheListHasOneLinePerPlace) {
+  EXPECT_NE(SeedSettingsText().find("app_path=xdg-open \"%P\"\n"), std::string::npos);
+  EXPECT_NE(SeedSettingsText().find("shift_app_path=xdg-open \"%D\"\n"), std::string::npos);
+  EXPECT_EQ(SeedEntryListText({{"home", "/home/ユーザー"}, {"music", "/home/ユーザー/Musik"}}),
+            "home=/home/ユーザー\nmusic=/home/ユーザー/Musik\n");
+  EXPECT_EQ(SeedEntryListText({}), "");
+}
+
+}  // namespace
+}  // namespace dartlaunch
