@@ -116,6 +116,10 @@ class DesktopTestCase(unittest.TestCase):
         self.ini_path = self.app_dir / "dartlaunch.ini"
         self.dat_path = self.app_dir / "dartlaunch.dat"
         self.record_path = self.root / "record.txt"
+        # Where a copy without a settings file beside it keeps the user's
+        # files; per test, so that no test sees what another one made there.
+        self.config_home = self.root / "config"
+        self.user_dir = self.config_home / "dartlaunch"
         self.programs = []
         self.addCleanup(self._end_everything)
         self.addCleanup(self._report_failure)  # cleanups run last first: this one before the above
@@ -196,8 +200,15 @@ class DesktopTestCase(unittest.TestCase):
     # --- programs -------------------------------------------------------
 
     def start(self, name, argv, **env):
-        program = Program(name, argv, self.work_dir,
-                          self.desktop.env(**{RECORD_VARIABLE: self.record_path}, **env), self.log_dir)
+        """Starts a program in the desktop session; `env` adds variables, and
+        removes those given as None."""
+        variables = {RECORD_VARIABLE: self.record_path, "XDG_CONFIG_HOME": self.config_home}
+        variables.update(env)
+        environment = self.desktop.env(**{k: v for k, v in variables.items() if v is not None})
+        for k, v in variables.items():
+            if v is None:
+                environment.pop(k, None)
+        program = Program(name, argv, self.work_dir, environment, self.log_dir)
         self.programs.append(program)
         return program
 

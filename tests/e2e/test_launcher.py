@@ -188,6 +188,7 @@ class LauncherTest(DesktopTestCase):
         link.symlink_to(self.launcher_path)
         rec = self.recorder_exe
         work_ini = self.app_dir / "work.ini"
+        beside = self.write_ini("[Path]\napp_path=unused\n")  # keeps the copy portable
         self.write_ini(f'[Path]\napp_path={rec} "%P"\n[title]\ntitle_inifile=1\ntitle_combo_value=1\n'
                        f"[Pos]\n{STORED_POS}", work_ini)
         self.write_dat(ENTRIES)
@@ -201,7 +202,7 @@ class LauncherTest(DesktopTestCase):
         self.assert_exits(launcher)
         pos = parse_ini(work_ini.read_bytes())["pos"]
         self.assertEqual((pos["width"], pos["top"], pos["left"]), WRITTEN_GEOMETRY, self.situation())
-        self.assertIsNone(self.ini_bytes(), "dartlaunch.ini was written")
+        self.assertEqual(self.ini_bytes(), beside, "dartlaunch.ini was written")
         self.assertEqual(sorted(p.name for p in link.parent.iterdir()), ["dl"], "files beside the link")
 
     def test_failed_start_is_reported_until_ok_then_launcher_closes(self):
@@ -318,7 +319,10 @@ class LauncherTest(DesktopTestCase):
                 self.assert_nothing_started()
 
     def test_missing_settings_file_is_reported_and_settings_editor_started(self):
-        self.write_dat(ENTRIES)
+        # Nothing beside the program, and the user's folder exists without a
+        # settings file: it is left as it is.
+        self.user_dir.mkdir(parents=True)
+        self.write_dat(ENTRIES, self.user_dir / "dartlaunch.dat")
         launcher = self.start_launcher()
         box = self.only_window_of(launcher)
         self.desktop.wait_active(box)
@@ -328,6 +332,8 @@ class LauncherTest(DesktopTestCase):
         editor_pid = self.desktop.pid_of(editor_window)
         self.assertEqual(process_argv(editor_pid), [str(self.editor_path)], "settings editor's arguments")
         self.assertIsNone(self.ini_bytes(), "a settings file was written")
+        self.assertEqual(sorted(p.name for p in self.user_dir.iterdir()), ["dartlaunch.dat"],
+                         "the user's folder was changed")
 
 
 if __name__ == "__main__":

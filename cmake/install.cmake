@@ -1,0 +1,71 @@
+# Installing both programs with what a Linux desktop needs to find them
+# (desktop entries, icon, manual pages, sample files), and the Debian package
+# made from the same rules:
+#   cmake --install build --prefix /usr
+#   cpack --config build/CPackConfig.cmake -G DEB -B build/package
+include(GNUInstallDirs)
+
+set(DARTLAUNCH_PACKAGE_MAINTAINER "dartlaunch developers <dartlaunch-devel@example.org>"
+    CACHE STRING "Maintainer named in the Debian package and its changelog")
+
+set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
+set(generated_dir ${PROJECT_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${generated_dir})
+
+install(TARGETS dartlaunch dartlaunchopt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${packaging_dir}/dartlaunch.desktop ${packaging_dir}/dartlaunchopt.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${packaging_dir}/dartlaunch.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/samples/dartlaunch.ini ${PROJECT_SOURCE_DIR}/samples/dartlaunch.dat
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/dartlaunch)
+
+# Manual pages and the changelog carry the project's version and are
+# installed compressed, as Debian keeps them (gzip -n: no name or time inside,
+# so the same sources give the same bytes).
+string(TIMESTAMP DARTLAUNCH_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(compressed)
+foreach(page dartlaunch.1 dartlaunchopt.1)
+  configure_file(${PROJECT_SOURCE_DIR}/man/${page} ${generated_dir}/${page} @ONLY)
+  list(APPEND compressed ${page})
+endforeach()
+configure_file(${packaging_dir}/changelog.in ${generated_dir}/changelog @ONLY)
+list(APPEND compressed changelog)
+set(compressed_outputs)
+foreach(name IN LISTS compressed)
+  add_custom_command(OUTPUT ${generated_dir}/${name}.gz
+    COMMAND gzip -9 -n -c ${name} > ${name}.gz
+    DEPENDS ${generated_dir}/${name}
+    WORKING_DIRECTORY ${generated_dir}
+    VERBATIM)
+  list(APPEND compressed_outputs ${generated_dir}/${name}.gz)
+endforeach()
+add_custom_target(dartlaunch_compressed_docs ALL DEPENDS ${compressed_outputs})
+install(FILES ${generated_dir}/dartlaunch.1.gz ${generated_dir}/dartlaunchopt.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${generated_dir}/changelog.gz ${packaging_dir}/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package.
+set(CPACK_PACKAGE_NAME dartlaunch)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${DARTLAUNCH_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+    "A one-line window with an auto-completing drop-down list of the names in an\n"
+    "entry list file. Type the first letters of a name and press Enter: a\n"
+    "command template is started with the entry's value, and the window closes.\n"
+    "Meant to be bound to a hotkey. The settings editor dartlaunchopt edits the\n"
+    "templates and options. Each user's files live in ~/.config/dartlaunch/,\n"
+    "made with a ready entry list on the first start.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Library dependencies come from the binaries themselves (dpkg-shlibdeps);
+# xdg-open is what the default editor and the seeded templates start.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
+include(CPack)

@@ -1,0 +1,192 @@
+"""The programs as `cmake --install` puts them (into a DESTDIR), run on the
+real X desktop by users of their own: HOME and XDG_CONFIG_HOME point at fresh
+folders, and `xdg-open` on PATH is the argv recorder, so the seeded templates
+are started for real and recorded.
+
+Needs DARTLAUNCH_BUILD_DIR (the configured and built tree to install from)
+besides the variables of e2e_case."""
+
+import os
+import re
+import shutil
+import stat
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from desktop import temporary_dirs
+from e2e_case import EDITOR_CAPTION, DesktopTestCase, parse_ini, wait_until
+
+BUTTON_OK = (48, 408, 75, 25)   # the settings editor's OK, in its client area
+EDIT_WIDTH = (96, 64, 81, 20)   # its Width field
+
+
+def listing(root):
+    """Every path below `root`, relative, sorted."""
+    return sorted(str(p.relative_to(root)) for p in Path(root).rglob("*"))
+
+
+class InstalledTest(DesktopTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        build_dir = os.environ.get("DARTLAUNCH_BUILD_DIR")
+        if not build_dir:
+            raise unittest.SkipTest("DARTLAUNCH_BUILD_DIR is not set")
+        super().setUpClass()
+        cls.dest = Path(tempfile.mkdtemp(prefix="dartlaunch-e2e-install-"))
+        temporary_dirs.add(cls.dest)
+        cls.addClassCleanup(shutil.rmtree, cls.dest, True)
+        done = subprocess.run(["cmake", "--install", build_dir, "--prefix", "/usr"],
+                              env={**os.environ, "DESTDIR": str(cls.dest)}, capture_output=True, text=True)
+        if done.returncode != 0:
+            raise AssertionError(f"cmake --install failed ({done.returncode}):\n{done.stdout}{done.stderr}")
+        cls.bin = cls.dest / "usr" / "bin"
+        cls.installed = listing(cls.dest)
+
+    def setUp(self):
+        super().setUp()
+        self.fake_bin = self.root / "fakebin"
+        self.fake_bin.mkdir()
+        (self.fake_bin / "xdg-open").symlink_to(self.recorder_exe)
+        self.users = []
+
+    def new_user(self, name, folders=("Desktop", "Documents")):
+        home = self.root / name
+        for folder in folders:
+            (home / folder).mkdir(parents=True)
+        self.users.append(home)
+        return home
+
+    def start_installed(self, program, home, config_home=None, *args):
+        """Starts bin/`program` as the user of `home`; XDG_CONFIG_HOME unset
+        unless `config_home` is given."""
+        return self.start(f"{program}-{len(self.programs)}", [self.bin / program, *args], HOME=home,
+                          XDG_CONFIG_HOME=config_home, PATH=f"{self.fake_bin}:{os.environ['PATH']}")
+
+    def situation(self):
+        parts = [super().situation()]
+        for home in self.users:
+            for path in sorted(home.rglob("*.ini")) + sorted(home.rglob("*.dat")):
+                parts.append(f"--- {path} ---\n{path.read_text(errors='replace')}")
+        return "\n".join(parts)
+
+    def settings_files(self):
+        """Every settings file and entry list in the test's folders."""
+        return {p for pattern in ("*.ini", "*.dat") for p in self.root.rglob(pattern)}
+
+    def move_window(self, window, x, y):
+        before = self.desktop.frame_geometry(window)
+        self.desktop.xdotool("windowmove", "--sync", window, x, y)
+        return wait_until(lambda: (lambda g: g if (g.x, g.y) != (before.x, before.y) else None)(
+            self.desktop.frame_geometry(window)), 5, "the window to move", self.situation)
+
+    # --- tests ------------------------------------------------------------
+
+    def test_first_start_makes_and_fills_the_users_folder_and_enter_opens_an_entry(self):
+        for xdg_set in (True, False):
+            with self.subTest(XDG_CONFIG_HOME="set" if xdg_set else "unset"):
+                self.next_case()
+                home = self.new_user(f"home-{len(self.users)}")
+                config_home = self.root / f"xdg-{len(self.users)}" if xdg_set else None
+                user_dir = (config_home or home / ".config") / "dartlaunch"
+
+                before = self.settings_files()
+                launcher = self.start_installed("dartlaunch", home, config_home)
+                window = self.launcher_window(launcher)
+                self.assertEqual(stat.S_IMODE(user_dir.stat().st_mode), 0o700, self.situation())
+                self.assertEqual(sorted(p.name for p in user_dir.iterdir()), ["dartlaunch.dat", "dartlaunch.ini"])
+                self.assertEqual((user_dir / "dartlaunch.dat").read_text().splitlines(),
+                                 [f"home={home}", f"desktop={home}/Desktop", f"documents={home}/Documents"])
+                self.assertEqual(parse_ini((user_dir / "dartlaunch.ini").read_bytes())["path"]["app_path"],
+                                 'xdg-open "%P"')
+
+                moved = self.move_window(window, 420, 260)
+                self.desktop.type_text("doc")
+                self.desktop.key("Return")
+                record = self.wait_record()
+                self.assertEqual(record["arg"], ["xdg-open", f"{home}/Documents"], self.situation())
+                self.assert_exits(launcher)
+
+                pos = parse_ini((user_dir / "dartlaunch.ini").read_bytes())["pos"]
+                self.assertEqual((pos["width"], pos["top"], pos["left"]),
+                                 (str(moved.width), str(moved.y), str(moved.x)), self.situation())
+                self.assertEqual(self.settings_files() - before,
+                                 {user_dir / "dartlaunch.ini", user_dir / "dartlaunch.dat"}, "files made")
+                self.assertEqual(listing(self.dest), self.installed, "the installation changed")
+
+    def test_each_user_gets_a_folder_of_their_own_and_f12_edits_it(self):
+        first, second = self.new_user("alice"), self.new_user("bob", folders=("Downloads",))
+        launcher = self.start_installed("dartlaunch", first)
+        self.launcher_window(launcher)
+        self.desktop.key("Escape")
+        self.assert_exits(launcher)
+        first_dir = first / ".config" / "dartlaunch"
+        first_files = {p.name: p.read_bytes() for p in first_dir.iterdir()}
+
+        launcher = self.start_installed("dartlaunch", second)
+        self.launcher_window(launcher)
+        second_dir = second / ".config" / "dartlaunch"
+        self.assertEqual((second_dir / "dartlaunch.dat").read_text().splitlines(),
+                         [f"home={second}", f"downloads={second}/Downloads"])
+
+        # F12 starts the installed settings editor, which edits the same
+        # user's file.
+        self.desktop.key("F12")
+        editor_window = self.desktop.wait_window(EDITOR_CAPTION, what="the settings editor's window")
+        self.assert_exits(launcher)
+        editor_pid = self.desktop.pid_of(editor_window)
+        self.assertEqual(os.readlink(f"/proc/{editor_pid}/exe"), str(self.bin / "dartlaunchopt"))
+        self.desktop.wait_active(editor_window)
+        client = self.desktop.geometry(editor_window)
+        for (left, top, width, height), then in ((EDIT_WIDTH, "333"), (BUTTON_OK, None)):
+            self.desktop.click(client.x + left + width // 2, client.y + top + height // 2)
+            if then is not None:
+                self.desktop.key("ctrl+a")
+                self.desktop.type_text(then)
+        wait_until(lambda: parse_ini((second_dir / "dartlaunch.ini").read_bytes())["pos"]["width"] == "333",
+                   10, "OK to write Width into the second user's folder", self.situation)
+
+        self.assertEqual({p.name: p.read_bytes() for p in first_dir.iterdir()}, first_files,
+                         "the first user's folder changed")
+        self.assertEqual(listing(self.dest), self.installed, "the installation changed")
+
+    def test_a_settings_file_beside_the_installed_program_keeps_it_portable(self):
+        home = self.new_user("carol")
+        beside_ini, beside_dat = self.bin / "dartlaunch.ini", self.bin / "dartlaunch.dat"
+        self.addCleanup(beside_ini.unlink, missing_ok=True)
+        self.addCleanup(beside_dat.unlink, missing_ok=True)
+        self.write_ini(f'[Path]\napp_path={self.recorder_exe} "%P"\n[Pos]\nWidth=300\nTop=0x64\nLeft=0x96\n',
+                       beside_ini)
+        self.write_dat(["notes=/srv/notes.txt"], beside_dat)
+
+        launcher = self.start_installed("dartlaunch", home, self.root / "xdg")
+        window = self.launcher_window(launcher)
+        moved = self.move_window(window, 300, 200)
+        self.desktop.type_text("no")
+        self.desktop.key("Return")
+        self.assertEqual(self.wait_record()["arg"], [str(self.recorder_exe), "/srv/notes.txt"])
+        self.assert_exits(launcher)
+        pos = parse_ini(beside_ini.read_bytes())["pos"]
+        self.assertEqual((pos["width"], pos["top"], pos["left"]), (str(moved.width), str(moved.y), str(moved.x)))
+        self.assertFalse((self.root / "xdg").exists(), "a user's folder was made")
+        self.assertFalse((home / ".config").exists(), "a user's folder was made")
+
+    def test_help_and_version_print_without_a_window(self):
+        # No display at all: a program that made its window would fail.
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(QT_QPA_PLATFORM="xcb", HOME=str(self.root), XDG_CONFIG_HOME=str(self.config_home))
+        for program in ("dartlaunch", "dartlaunchopt"):
+            for option, expected in (("--help", rf"Usage: {program} \[SETTINGS-FILE\]\n(.*\n)+"),
+                                     ("--version", rf"{program} \d+\.\d+\.\d+\n")):
+                with self.subTest(program=program, option=option):
+                    done = subprocess.run([self.bin / program, option], env=env, capture_output=True,
+                                          text=True, timeout=10)
+                    self.assertEqual((done.returncode, done.stderr), (0, ""))
+                    self.assertRegex(done.stdout, re.compile(expected + r"\Z"))
+        self.assertFalse(self.config_home.exists(), "--help or --version made a user's folder")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
