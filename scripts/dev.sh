@@ -5,13 +5,14 @@
 #   test       build and run every test
 #   sanitize   build the tests with AddressSanitizer and UBSan in build-asan/ and run them
 #   bench      build in Release and run the benchmarks
+#   package    build the programs in Release and make the Debian package in build-package/package/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 action=${1:-}
 case "$action" in
-  run|test|sanitize|bench) ;;
-  *) echo "usage: $0 run|test|sanitize|bench" >&2; exit 2 ;;
+  run|test|sanitize|bench|package) ;;
+  *) echo "usage: $0 run|test|sanitize|bench|package" >&2; exit 2 ;;
 esac
 
 packages=(
@@ -22,6 +23,7 @@ packages=(
   suckless-tools rofi libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev
   libxkbcommon-dev xkb-data x11-xkb-utils
   fcitx5 fcitx5-anthy fcitx5-frontend-qt6 dbus weston xwayland qt6-wayland
+  xdg-utils dpkg-dev lintian desktop-file-utils man-db gzip
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -59,5 +61,12 @@ case "$action" in
   bench)
     build build-release -DCMAKE_BUILD_TYPE=Release
     for b in build-release/bench/*_bench; do [ -x "$b" ] && "$b"; done
+    ;;
+  package)
+    # Only what the package holds is built: the two programs and the pages.
+    cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DDARTLAUNCH_BUILD_BENCH=OFF >/dev/null
+    cmake --build build-package -j"$jobs" --target dartlaunch dartlaunchopt dartlaunch_compressed_docs
+    (cd build-package && cpack -G DEB -B package)
+    ls build-package/package/*.deb
     ;;
 esac
