@@ -5,6 +5,11 @@
 #   cpack --config build/CPackConfig.cmake -G DEB -B build/package
 include(GNUInstallDirs)
 
+# Installing (and cpack, which installs) takes the tree as built and never
+# builds first: the package check runs beside other tests, which must not see
+# their programs relinked under them. Build, then install.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(DARTLAUNCH_PACKAGE_MAINTAINER "dartlaunch developers <dartlaunch-devel@example.org>"
     CACHE STRING "Maintainer named in the Debian package and its changelog")
 

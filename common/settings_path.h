@@ -30,7 +30,8 @@ SettingsLocation ResolveSettingsPath(SettingsUser user, const ProgramFiles& file
                                      const std::vector<std::string>& arguments);
 
 // The settings editor's rule for a name chosen later: `programDirectory`
-// (ending with the separator) followed by `name`, or `name` when absolute.
+// (the folder of the files, ProgramFiles::filesDirectory, ending with the
+// separator) followed by `name`, or `name` when absolute.
 std::string SettingsPathInDirectory(const std::string& programDirectory, const std::string& name);
 
 }  // namespace dartlaunch
