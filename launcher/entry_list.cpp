@@ -31,11 +31,13 @@
 #include "launcher/entry_list.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -428,6 +430,10 @@ platform::LargeBuffer CopyText(std::string_view text) {
 
 struct EntryList::Index {
   std::once_flag built;
+  // The index below is complete.
+  std::atomic<bool> ready{false};
+  // PrepareLookupsOnThread has started building it on another thread.
+  std::atomic<bool> building{false};
   // The start offsets of the lines that hold '=', ordered by folded name,
   // equal names in file order.
   platform::LargeArray<std::uint32_t> sortedByName;
@@ -499,12 +505,48 @@ void EntryList::Split() {
 }
 
 const EntryList::Index& EntryList::Lookups() const {
-  std::call_once(index_->built, [this] { BuildIndex(*index_); });
+  std::call_once(index_->built, [this] {
+    BuildIndex(*index_);
+    index_->ready.store(true, std::memory_order_release);
+  });
   return *index_;
+}
+
+const EntryList::Index* EntryList::ReadyLookups() const {
+  if (index_->ready.load(std::memory_order_acquire)) return index_.get();
+  // Being built elsewhere: a lookup must not wait for the whole index.
+  if (index_->building.load(std::memory_order_acquire)) return nullptr;
+  return &Lookups();
 }
 
 void EntryList::PrepareLookups() const {
   if (index_) Lookups();
+}
+
+std::thread EntryList::PrepareLookupsOnThread(std::shared_ptr<const EntryList> list) {
+  if (list && list->index_) list->index_->building.store(true, std::memory_order_release);
+  return std::thread([list = std::move(list)] {
+    if (!list) return;
+    try {
+      list->PrepareLookups();
+    } catch (const std::bad_alloc&) {
+      // Lookups go on scanning the lines.
+    }
+  });
+}
+
+// The lines that hold '=', in file order, until `stop` says the line is the
+// one looked for; npos when none is.
+template <typename Stop>
+std::size_t EntryList::ScanLines(Stop stop) const {
+  const char* const text = text_.data();
+  for (std::size_t line = 0; line < Count(); ++line) {
+    const std::size_t start = lineStarts_[line];
+    const std::size_t end = LineEnd(line);
+    if (std::memchr(text + start, '=', end - start) == nullptr) continue;
+    if (stop(static_cast<std::uint32_t>(start))) return line;
+  }
+  return npos;
 }
 
 void EntryList::BuildIndex(Index& index) const {
@@ -616,37 +658,53 @@ std::size_t EntryList::FirstLine(const Index& index, std::size_t from, std::size
 
 std::string_view EntryList::ValueOf(std::string_view name) const {
   if (!index_) return {};
-  const platform::LargeArray<std::uint32_t>& sorted = Lookups().sortedByName;
-  if (sorted.empty()) return {};
   const CodePage& codePage = *codePage_;
   const unsigned char* byteKey = byteKey_.data();
   const std::string key = KeyOf(codePage, byteKey, name);
-  const auto found = std::partition_point(
-      sorted.begin(), sorted.end(), [&](std::uint32_t start) {
-        return CompareToKey(codePage, byteKey, KeyText(start), key) == Order::kLess;
-      });
-  if (found == sorted.end() ||
-      CompareToKey(codePage, byteKey, KeyText(*found), key) != Order::kEqual) {
-    return {};
+  std::uint32_t start = 0;
+  if (const Index* index = ReadyLookups()) {
+    const platform::LargeArray<std::uint32_t>& sorted = index->sortedByName;
+    const auto found = std::partition_point(
+        sorted.begin(), sorted.end(), [&](std::uint32_t at) {
+          return CompareToKey(codePage, byteKey, KeyText(at), key) == Order::kLess;
+        });
+    if (found == sorted.end() ||
+        CompareToKey(codePage, byteKey, KeyText(*found), key) != Order::kEqual) {
+      return {};
+    }
+    start = *found;
+  } else {
+    const std::size_t line = ScanLines([&](std::uint32_t at) {
+      return CompareToKey(codePage, byteKey, KeyText(at), key) == Order::kEqual;
+    });
+    if (line == npos) return {};
+    start = lineStarts_[line];
   }
   const char* const textEnd = text_.data() + lineStarts_.back();
   const char* const value =
-      static_cast<const char*>(std::memchr(text_.data() + *found, '=', lineStarts_.back() - *found)) + 1;
+      static_cast<const char*>(std::memchr(text_.data() + start, '=', lineStarts_.back() - start)) + 1;
   return std::string_view(value, static_cast<std::size_t>(FindLineBreak(value, textEnd) - value));
 }
 
 std::size_t EntryList::FindPrefix(std::string_view prefix) const {
   if (prefix.empty()) return Count() > 0 ? 0 : npos;
   if (!index_) return npos;
-  const Index& index = Lookups();
-  const platform::LargeArray<std::uint32_t>& sorted = index.sortedByName;
-  if (sorted.empty()) return npos;
   const CodePage& codePage = *codePage_;
   const unsigned char* byteKey = byteKey_.data();
   const std::string key = KeyOf(codePage, byteKey, prefix);
   const auto order = [&](std::uint32_t start) {
     return CompareToKey(codePage, byteKey, KeyText(start), key);
   };
+  const Index* ready = ReadyLookups();
+  if (ready == nullptr) {
+    return ScanLines([&](std::uint32_t start) {
+      const Order o = order(start);
+      return o == Order::kStartsWith || o == Order::kEqual;
+    });
+  }
+  const Index& index = *ready;
+  const platform::LargeArray<std::uint32_t>& sorted = index.sortedByName;
+  if (sorted.empty()) return npos;
   const auto first = std::partition_point(sorted.begin(), sorted.end(),
                                           [&](std::uint32_t start) { return order(start) == Order::kLess; });
   const auto last = std::partition_point(first, sorted.end(), [&](std::uint32_t start) {

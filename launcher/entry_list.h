@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -63,6 +64,14 @@ class EntryList {
   // do it themselves when needed. Throws std::bad_alloc when memory runs out.
   void PrepareLookups() const;
 
+  // PrepareLookups on a thread of its own, which keeps `list` alive until it
+  // is done; join the thread before the program ends. From this call on,
+  // lookups do not wait for the index: until it is complete they go through
+  // the lines in file order, which costs time in proportion to where the
+  // first match is, so a window stays responsive while a long list's index is
+  // built. Throws std::system_error when no thread can be started.
+  static std::thread PrepareLookupsOnThread(std::shared_ptr<const EntryList> list);
+
  private:
   // Private layout is the implementation's; see entry_list.cpp.
   struct Index;
@@ -70,6 +79,11 @@ class EntryList {
   EntryList(platform::LargeBuffer text, const CodePage& codePage);
   void Split();
   const Index& Lookups() const;
+  // The index when it is complete; nullptr while PrepareLookups is building
+  // it; otherwise builds it here (Lookups).
+  const Index* ReadyLookups() const;
+  template <typename Stop>
+  std::size_t ScanLines(Stop stop) const;
   void BuildIndex(Index& index) const;
   std::size_t LineEnd(std::size_t index) const;
   std::string_view KeyText(std::uint32_t start) const;

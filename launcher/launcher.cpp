@@ -59,7 +59,7 @@ void Launcher::Start() {
     return;
   }
   try {
-    entries_ = std::make_unique<EntryList>(services_.files.LoadEntryList(entryListPath_));
+    entries_ = services_.files.LoadEntryList(entryListPath_);
   } catch (const std::system_error& error) {
     // The window still comes up, with an empty list and no deactivation hook.
     services_.messages.Show(EntryListUnreadableMessage(entryListPath_, error.code().message()));

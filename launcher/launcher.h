@@ -89,6 +89,9 @@ class Launcher {
   const LauncherSettings& Settings() const { return settings_; }
   // The loaded entries; nullptr before loading and after release.
   const EntryList* Entries() const { return entries_.get(); }
+  // The same, shared: for work on the list that may outlive the window (its
+  // index built on another thread).
+  std::shared_ptr<const EntryList> SharedEntries() const { return entries_; }
 
  private:
   // Starts `commandLine`; a failed start is shown with the system's reason
@@ -108,7 +111,7 @@ class Launcher {
   LauncherSettings settings_;
   std::string entryListPath_;
   std::string caption_;
-  std::unique_ptr<EntryList> entries_;
+  std::shared_ptr<const EntryList> entries_;
   bool endRequested_ = false;
 };
 

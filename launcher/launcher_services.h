@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/launcher_settings.h"
@@ -35,7 +36,7 @@ class LauncherFiles {
   virtual bool PathExists(const std::string& path) = 0;
   // The entry list file at `path`. Throws std::system_error when it exists
   // but cannot be opened or read, or is not a regular file.
-  virtual EntryList LoadEntryList(const std::string& path) = 0;
+  virtual std::shared_ptr<const EntryList> LoadEntryList(const std::string& path) = 0;
 };
 
 // Where the launcher's messages go: a modal box with one OK button; returns

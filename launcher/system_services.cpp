@@ -20,8 +20,8 @@ bool SystemLauncherFiles::Exists(const std::string& path) { return platform::Fil
 
 bool SystemLauncherFiles::PathExists(const std::string& path) { return platform::PathExists(path); }
 
-EntryList SystemLauncherFiles::LoadEntryList(const std::string& path) {
-  return EntryList::Load(path);
+std::shared_ptr<const EntryList> SystemLauncherFiles::LoadEntryList(const std::string& path) {
+  return std::make_shared<const EntryList>(EntryList::Load(path));
 }
 
 }  // namespace dartlaunch

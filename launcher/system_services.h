@@ -21,7 +21,7 @@ class SystemLauncherFiles : public LauncherFiles {
  public:
   bool Exists(const std::string& path) override;
   bool PathExists(const std::string& path) override;
-  EntryList LoadEntryList(const std::string& path) override;
+  std::shared_ptr<const EntryList> LoadEntryList(const std::string& path) override;
 };
 
 }  // namespace dartlaunch

@@ -15,6 +15,7 @@
 #include <QMargins>
 #include <QTimer>
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include "gui/latin_key.h"
@@ -128,6 +129,7 @@ QtLauncherWindow::QtLauncherWindow(const LauncherServices& services, ProgramFile
 }
 
 QtLauncherWindow::~QtLauncherWindow() {
+  if (indexThread_.joinable()) indexThread_.join();
   // The list lets go of the names before the launcher releases them.
   fillingList_ = true;
   closed_ = true;
@@ -241,7 +243,16 @@ void QtLauncherWindow::paintEvent(QPaintEvent* event) {
   // typed, rather than delaying the window or the first keystroke.
   QTimer::singleShot(0, this, [this] {
     if (closed_) return;
-    if (const EntryList* entries = model_->Entries()) entries->PrepareLookups();
+    // The name index is built on a thread of its own (150-250 ms at a million
+    // lines, seconds for a list of gigabytes); keys typed meanwhile are
+    // completed from the lines themselves.
+    if (launcher_->Entries() != nullptr) {
+      try {
+        indexThread_ = EntryList::PrepareLookupsOnThread(launcher_->SharedEntries());
+      } catch (const std::system_error&) {
+        // Without a thread the first lookup builds the index.
+      }
+    }
     QAbstractItemView* view = combo_->view();
     view->doItemsLayout();
     view->window()->winId();

@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "launcher/launcher.h"
@@ -104,6 +105,7 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   bool autoDropDown_ = true;
   bool closed_ = false;
   bool lookupsScheduled_ = false;  // the name index is built once, after the first paint
+  std::thread indexThread_;         // building it
   int editDepth_ = 0;        // inside EditField: changes are gathered
   bool changedInEdit_ = false;
   bool fillingList_ = false; // the list is being filled or emptied: no change

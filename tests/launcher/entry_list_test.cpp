@@ -450,5 +450,39 @@ TEST(EntryListIndex, AgreesWithAPlainScanCp932) {
   for (unsigned seed = 11; seed <= 13; ++seed) CompareWithScan(Cp932(), seed);
 }
 
+// A window builds the index of a long list on a thread of its own; keys typed
+// meanwhile look names up in the lines themselves. The answers must be the
+// index's.
+TEST(EntryListIndex, LookupsWhileTheIndexIsBuiltElsewhereGiveTheSameAnswers) {
+  std::mt19937 random(7);
+  std::string text;
+  std::vector<std::string> names;
+  for (int i = 0; i < 300000; ++i) {
+    std::string name;
+    for (int k = 0; k < 6; ++k) name += static_cast<char>('a' + random() % 26);
+    if (i % 5 == 0) name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    names.push_back(name);
+    text += name + (i % 97 == 0 ? "\n" : "=v" + std::to_string(i) + "\n");
+  }
+  const EntryList reference(text, Utf8());
+  reference.PrepareLookups();
+  std::vector<std::string> queries = {"", "zzzzzzz", "q", "Mq", "ab", "ZYX", "m=", "\xE3\x81\x82"};
+  for (int i = 0; i < 40; ++i) {
+    const std::string& name = names[random() % names.size()];
+    queries.push_back(name.substr(0, 1 + random() % name.size()));
+  }
+
+  const auto list = std::make_shared<const EntryList>(text, Utf8());
+  std::thread builder = EntryList::PrepareLookupsOnThread(list);
+  for (const std::string& query : queries) {
+    EXPECT_EQ(list->FindPrefix(query), reference.FindPrefix(query)) << query;
+    EXPECT_EQ(list->ValueOf(query), reference.ValueOf(query)) << query;
+  }
+  builder.join();
+  for (const std::string& query : queries) {
+    EXPECT_EQ(list->FindPrefix(query), reference.FindPrefix(query)) << query;
+  }
+}
+
 }  // namespace
 }  // namespace dartlaunch

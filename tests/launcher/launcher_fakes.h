@@ -57,11 +57,11 @@ class FakeFiles : public LauncherFiles {
     return contents.count(path) > 0 || unreadable.count(path) > 0;
   }
   bool PathExists(const std::string& path) override { return Exists(path); }
-  EntryList LoadEntryList(const std::string& path) override {
+  std::shared_ptr<const EntryList> LoadEntryList(const std::string& path) override {
     if (unreadable.count(path)) {
       throw std::system_error(EACCES, std::generic_category(), path);
     }
-    return EntryList(contents.at(path));
+    return std::make_shared<const EntryList>(contents.at(path));
   }
   std::map<std::string, std::string> contents;
   std::set<std::string> unreadable;

@@ -103,9 +103,9 @@ TEST(SystemLauncherFiles, ChecksAndLoadsTheEntryList) {
   // ... yet something is there: loading it says what is wrong with it.
   EXPECT_TRUE(files.PathExists(dir.Path()));
   EXPECT_FALSE(files.PathExists(dir.File("missing.dat")));
-  const EntryList entries = files.LoadEntryList(path);
-  ASSERT_EQ(entries.Count(), 2u);
-  EXPECT_EQ(entries.ValueOf("DOCS"), "/usr/share/doc");
+  const std::shared_ptr<const EntryList> entries = files.LoadEntryList(path);
+  ASSERT_EQ(entries->Count(), 2u);
+  EXPECT_EQ(entries->ValueOf("DOCS"), "/usr/share/doc");
 }
 
 // A window that keeps a fixed geometry and closes at once.
