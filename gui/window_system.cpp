@@ -1,5 +1,7 @@
 #include "gui/window_system.h"
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QString>
@@ -45,10 +47,27 @@ void HoldingHandler(QtMsgType type, const QMessageLogContext& context, const QSt
   Held().push_back({type, QString::fromUtf8(context.category ? context.category : ""), text});
 }
 
+// True when a session bus can be reached without starting one: its address
+// is set, or it listens at the usual place in the runtime directory.
+bool SessionBusReachable() {
+  if (Set("DBUS_SESSION_BUS_ADDRESS")) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return false;
+  struct stat info {};
+  const std::string bus = std::string(runtime) + "/bus";
+  return ::stat(bus.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
 }  // namespace
 
 void PrepareWindowSystem(const char* programName) {
   gProgramName = programName;
+  // Qt's accessibility bridge asks for the session bus as the application
+  // starts. Without one, the bus library would try to start one through the
+  // X server (running dbus-launch, looked for along PATH) while start-up
+  // waits. An address no bus library can use makes that ask fail at once.
+  // (Programs the launcher starts get the environment it was started with.)
+  if (!SessionBusReachable()) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   if (!Set("QT_QPA_PLATFORM")) {
     if (Set("DISPLAY")) {
       qputenv("QT_QPA_PLATFORM", "xcb");

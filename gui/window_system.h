@@ -17,6 +17,12 @@ namespace dartlaunch::gui {
 //   as one line to standard error and exits with status 1, instead of Qt's
 //   abort. Nothing has been read or written by then.
 //
+// - No session bus: when none is reachable (no DBUS_SESSION_BUS_ADDRESS, no
+//   socket at $XDG_RUNTIME_DIR/bus), this process gets an address that fails
+//   at once, so that nothing waits for a bus to be started through the X
+//   server. Capture the environment for programs started later before this
+//   call (platform::CurrentEnvironment).
+//
 // Until WindowSystemReady(), Qt's own messages are held back, so that a
 // failed start shows only that line.
 void PrepareWindowSystem(const char* programName);

@@ -1,8 +1,10 @@
 // Starting a command line as a new process, without waiting for it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -27,13 +29,28 @@ struct StartResult {
 std::vector<std::string> SplitCommandLine(std::string_view commandLine,
                                           const CodePage& codePage = CodePage::Active());
 
+// Where a started program runs and what environment it gets, when that is not
+// the caller's own (a program started on behalf of another process).
+struct ProcessContext {
+  // Empty: the caller's current directory.
+  std::string workingDirectory;
+  // "NAME=value" entries; nullopt: the caller's environment as it is then.
+  std::optional<std::vector<std::string>> environment;
+};
+
+// The caller's environment as it is now, as "NAME=value" entries: to start
+// programs later with the environment the program itself was started with.
+std::vector<std::string> CurrentEnvironment();
+
 // Starts `commandLine` as a new process and returns at once. The program is
-// searched in PATH when it holds no separator; no shell sees the line. The
-// child gets the caller's environment and current directory, standard input
-// from the null device, standard output and error inherited, no other open
-// descriptor, default signal handling and a new session, so it outlives the
-// caller. A blank line is not started ("empty command line").
-StartResult RunCommand(std::string_view commandLine);
+// searched in PATH (the context's, when it gives an environment) when it holds
+// no separator; no shell sees the line. The child gets the environment and
+// current directory of `context`, standard input from the null device,
+// standard output and error inherited, no other open descriptor, default
+// signal handling and a new session, so it outlives the caller. A blank line
+// is not started ("empty command line"); a working directory that cannot be
+// entered is the start's failure, with the system's reason.
+StartResult RunCommand(std::string_view commandLine, const ProcessContext& context = {});
 
 // The seam through which the programs start processes, so that tests can
 // record what would be started.
@@ -43,10 +60,17 @@ class ProcessStarter {
   virtual StartResult Start(const std::string& commandLine) = 0;
 };
 
-// Starts processes for real, with RunCommand.
+// Starts processes for real, with RunCommand, in its context.
 class SystemProcessStarter : public ProcessStarter {
  public:
+  explicit SystemProcessStarter(ProcessContext context = {}) : context_(std::move(context)) {}
   StartResult Start(const std::string& commandLine) override;
+  // The context of the starts from now on.
+  void SetContext(ProcessContext context) { context_ = std::move(context); }
+  const ProcessContext& Context() const { return context_; }
+
+ private:
+  ProcessContext context_;
 };
 
 }  // namespace dartlaunch::platform

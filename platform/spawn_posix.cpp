@@ -115,14 +115,21 @@ class Pipe {
   int error_ = 0;
 };
 
-// Runs in the forked intermediate: async-signal-safe calls only.
+// Runs in the forked intermediate: async-signal-safe calls only. The
+// intermediate enters the working directory and takes the environment (whose
+// PATH the search uses) for itself; the program inherits both.
 [[noreturn]] void StartFromIntermediate(const char* program, bool searchPath, char* const* argv,
-                                        char* const* environment, const SpawnSetup& setup,
-                                        int reportFd) {
+                                        char** environment, const char* workingDirectory,
+                                        const SpawnSetup& setup, int reportFd) {
   pid_t pid = 0;
-  const int error = searchPath
-                        ? posix_spawnp(&pid, program, setup.actions(), setup.attributes(), argv, environment)
-                        : posix_spawn(&pid, program, setup.actions(), setup.attributes(), argv, environment);
+  int error = 0;
+  if (workingDirectory != nullptr && chdir(workingDirectory) != 0) error = errno;
+  if (error == 0) {
+    environ = environment;
+    error = searchPath
+                ? posix_spawnp(&pid, program, setup.actions(), setup.attributes(), argv, environment)
+                : posix_spawn(&pid, program, setup.actions(), setup.attributes(), argv, environment);
+  }
   ssize_t written;
   do {
     written = write(reportFd, &error, sizeof error);
@@ -151,7 +158,13 @@ void Reap(pid_t pid) {
 
 }  // namespace
 
-StartResult RunCommand(std::string_view commandLine) {
+std::vector<std::string> CurrentEnvironment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
+StartResult RunCommand(std::string_view commandLine, const ProcessContext& context) {
   std::vector<std::string> words = SplitCommandLine(commandLine);
   if (words.empty()) return StartResult{false, "empty command line"};
 
@@ -160,6 +173,18 @@ StartResult RunCommand(std::string_view commandLine) {
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const bool searchPath = words.front().find('/') == std::string::npos;
+
+  // Everything the intermediate uses is ready before the fork.
+  std::vector<std::string> environmentCopy;
+  std::vector<char*> environment;
+  if (context.environment) {
+    environmentCopy = *context.environment;
+    for (std::string& entry : environmentCopy) environment.push_back(entry.data());
+    environment.push_back(nullptr);
+  }
+  char** const childEnvironment = context.environment ? environment.data() : environ;
+  const char* const workingDirectory =
+      context.workingDirectory.empty() ? nullptr : context.workingDirectory.c_str();
 
   SpawnSetup setup;
   if (setup.error() != 0) return Failed(setup.error());
@@ -172,7 +197,8 @@ StartResult RunCommand(std::string_view commandLine) {
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   const pid_t intermediate = _Fork();
   if (intermediate == 0) {
-    StartFromIntermediate(argv[0], searchPath, argv.data(), environ, setup, report.WriteEnd());
+    StartFromIntermediate(argv[0], searchPath, argv.data(), childEnvironment, workingDirectory, setup,
+                          report.WriteEnd());
   }
   const int forkError = errno;
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -187,7 +213,7 @@ StartResult RunCommand(std::string_view commandLine) {
 }
 
 StartResult SystemProcessStarter::Start(const std::string& commandLine) {
-  return RunCommand(commandLine);
+  return RunCommand(commandLine, context_);
 }
 
 }  // namespace dartlaunch::platform

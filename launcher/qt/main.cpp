@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
     std::fputs(text->c_str(), stdout);
     return 0;
   }
+  // Programs the launcher starts get the environment it was started with.
+  const dartlaunch::platform::ProcessContext startedPrograms{{}, dartlaunch::platform::CurrentEnvironment()};
   dartlaunch::gui::PrepareWindowSystem("dartlaunch");
   QApplication app(argc, argv);
   dartlaunch::gui::WindowSystemReady();
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
 
   dartlaunch::SystemSettingsAccess settings;
   dartlaunch::SystemLauncherFiles files;
-  dartlaunch::platform::SystemProcessStarter processes;
+  dartlaunch::platform::SystemProcessStarter processes(startedPrograms);
   // Creating the window runs start-up; its messages come before the window.
   dartlaunch::QtLauncherWindow window({settings, files, messages, processes}, programFiles, arguments);
   if (window.EndRequested()) return 0;  // nothing shown, nothing written

@@ -150,6 +150,34 @@ class KeyboardLayoutTest(DesktopTestCase):
                 self.assert_exits(launcher)
 
 
+class SessionBusTest(DesktopTestCase):
+    """No session bus running: start-up does not try to start one through the
+    X server, and the started program gets the environment the launcher had."""
+
+    def test_no_bus_is_started_and_the_started_program_gets_the_original_environment(self):
+        bin_dir = self.root / "bin"
+        bin_dir.mkdir()
+        calls = self.root / "dbus-launch.calls"
+        fake = bin_dir / "dbus-launch"
+        fake.write_text(f'#!/bin/sh\necho "$@" >> {calls}\nexit 1\n')
+        fake.chmod(0o755)
+        rec = self.recorder_exe
+        self.write_ini(settings_text(rec))
+        self.write_dat(["mail=/var/mail"])
+        # The desktop's environment has no DBUS_SESSION_BUS_ADDRESS and no bus
+        # in its runtime directory.
+        launcher = self.start("dartlaunch-nobus", [self.launcher_path],
+                              PATH=f"{bin_dir}:{os.environ.get('PATH', '/usr/bin:/bin')}")
+        self.launcher_window(launcher)
+        self.desktop.type_text("ma")
+        self.desktop.key("Return")
+        record = self.wait_record()
+        self.assertEqual(record["arg"], [str(rec), "/var/mail"], self.situation())
+        self.assertFalse(any(e.startswith("DBUS_SESSION_BUS_ADDRESS=") for e in record["env"]), record["env"])
+        self.assert_exits(launcher)
+        self.assertFalse(calls.exists(), "dbus-launch was run: " + (calls.read_text() if calls.exists() else ""))
+
+
 class Weston:
     """weston with its headless back-end in a runtime directory of its own;
     with `xwayland`, its X server too (on the first free display number)."""

@@ -1,6 +1,8 @@
 // RunCommand starting the real argv_recorder program and the errors it reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -134,6 +136,41 @@ TEST_F(RunCommandTest, ChildGetsCallersEnvironmentAndWorkingDirectory) {
   EXPECT_EQ(recording->cwd, RealPath(dir_.Path()));
   EXPECT_EQ(recording->Env("DARTLAUNCH_TEST_MARKER"), "a value; with $(blanks)");
   EXPECT_EQ(recording->Env(test::kRecordVariable), recordPath_);
+}
+
+TEST_F(RunCommandTest, AGivenContextReplacesTheCallersDirectoryEnvironmentAndPath) {
+  // As a resident launcher starts a program for the client that asked it.
+  ScopedEnv marker("DARTLAUNCH_TEST_MARKER", "the caller's");
+  TempDir clientDir;
+  const std::string bin = clientDir.File("bin");
+  ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+  ASSERT_EQ(symlink(recorder_.c_str(), (bin + "/client-recorder").c_str()), 0);
+  ProcessContext context;
+  context.workingDirectory = clientDir.Path();
+  context.environment = std::vector<std::string>{
+      "PATH=" + bin, "CLIENT_ONLY=yes", std::string(test::kRecordVariable) + "=" + recordPath_};
+  SystemProcessStarter starter(context);
+  const StartResult result = starter.Start("client-recorder one");  // found in the client's PATH
+  ASSERT_TRUE(result.started) << result.reason;
+  ExpectNoChildLeft();
+  const std::optional<Recording> recording = test::WaitForRecording(recordPath_);
+  ASSERT_TRUE(recording);
+  EXPECT_EQ(recording->argv, (std::vector<std::string>{"client-recorder", "one"}));
+  EXPECT_EQ(recording->cwd, RealPath(clientDir.Path()));
+  EXPECT_EQ(recording->Env("CLIENT_ONLY"), "yes");
+  EXPECT_EQ(recording->Env("DARTLAUNCH_TEST_MARKER"), std::nullopt);
+
+  // A working directory that is gone is the start's failure, with its reason.
+  context.workingDirectory = clientDir.File("gone");
+  EXPECT_EQ(RunCommand(Quoted(recorder_), context).reason, "No such file or directory");
+  ExpectNoChildLeft();
+}
+
+TEST(CurrentEnvironment, IsTheCallersOwn) {
+  ScopedEnv marker("DARTLAUNCH_TEST_MARKER", "snapshot");
+  const std::vector<std::string> environment = CurrentEnvironment();
+  EXPECT_NE(std::find(environment.begin(), environment.end(), "DARTLAUNCH_TEST_MARKER=snapshot"),
+            environment.end());
 }
 
 TEST_F(RunCommandTest, OnlyStandardDescriptorsOpenAndInputFromNullDevice) {
