@@ -1,8 +1,13 @@
 // dartlaunch: the launcher.
+#include <limits.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +18,50 @@
 #include "launcher/caption.h"
 #include "launcher/qt/qt_launcher_window.h"
 #include "launcher/qt/message_box_sink.h"
+#include "launcher/qt/resident_launcher.h"
+#include "launcher/resident/resident_socket_posix.h"
+#include "launcher/resident/socket_path.h"
 #include "launcher/system_services.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+
+namespace {
+
+// The first argument that keeps the launcher running between uses, serving
+// dartlaunch-show (launcher/qt/resident_launcher.h).
+constexpr char kResidentOption[] = "--resident";
+
+// Resident mode: shows the window for this start at once, then stays and
+// serves the requests on the socket of this user and display.
+int RunResident(QApplication& app, const dartlaunch::ProgramFiles& programFiles,
+                std::vector<std::string> arguments, std::vector<std::string> environment) {
+  char path[sizeof(sockaddr_un::sun_path)];
+  if (dartlaunch_socket_path(path, sizeof path, std::getenv("XDG_RUNTIME_DIR"), std::getenv("DISPLAY"),
+                             std::getenv("WAYLAND_DISPLAY"), static_cast<unsigned long>(getuid())) != 0) {
+    std::fprintf(stderr, "dartlaunch: the resident launcher's socket path is too long\n");
+    return 1;
+  }
+  std::optional<dartlaunch::ResidentSocket> socket;
+  try {
+    socket.emplace(dartlaunch::ResidentSocket::Listen(path));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "dartlaunch: %s\n", error.what());
+    return 1;
+  }
+  QApplication::setQuitOnLastWindowClosed(false);
+  dartlaunch::ResidentLauncher resident(std::move(*socket), programFiles);
+  QObject::connect(&resident, &dartlaunch::ResidentLauncher::quitRequested, &app, &QApplication::quit,
+                   Qt::QueuedConnection);
+  dartlaunch::ResidentRequest own;
+  own.arguments = std::move(arguments);
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) != nullptr) own.workingDirectory = cwd;
+  own.environment = std::move(environment);
+  resident.Serve(own);
+  return app.exec();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (const auto text = dartlaunch::InformationRequested(dartlaunch::SettingsUser::Launcher, argc, argv)) {
@@ -47,6 +93,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dartlaunch: %s\n", error.what());
     messages.Show(error.what());
     return 1;
+  }
+
+  if (!arguments.empty() && arguments.front() == kResidentOption) {
+    return RunResident(app, programFiles, {arguments.begin() + 1, arguments.end()},
+                       startedPrograms.environment.value_or(std::vector<std::string>{}));
   }
 
   dartlaunch::SystemSettingsAccess settings;

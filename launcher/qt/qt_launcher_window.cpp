@@ -177,7 +177,9 @@ void QtLauncherWindow::ShowEntries(const EntryList* entries) {
 void QtLauncherWindow::HookDeactivation() {
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState state) {
-            if (state != Qt::ApplicationActive) launcher_->OnDeactivated();
+            // A window kept hidden for later (a resident launcher's next one)
+            // has nothing to close.
+            if (state != Qt::ApplicationActive && isVisible()) launcher_->OnDeactivated();
           });
 }
 

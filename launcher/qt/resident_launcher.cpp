@@ -1,0 +1,114 @@
+#include "launcher/qt/resident_launcher.h"
+
+#include <unistd.h>
+
+#include <QEvent>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <utility>
+
+#include "launcher/qt/qt_launcher_window.h"
+
+namespace dartlaunch {
+
+void ResidentLauncher::HeldMessages::Show(const std::string& text) {
+  if (holding) {
+    held = true;
+    return;
+  }
+  boxes.Show(text);
+}
+
+platform::StartResult ResidentLauncher::HeldStarts::Start(const std::string& commandLine) {
+  if (holding) {
+    held = true;
+    return {true, {}};
+  }
+  return real.Start(commandLine);
+}
+
+ResidentLauncher::ResidentLauncher(ResidentSocket socket, ProgramFiles files, QObject* parent)
+    : QObject(parent), socket_(std::move(socket)), programFiles_(std::move(files)) {
+  notifier_ = new QSocketNotifier(socket_.Descriptor(), QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, [this] { OnConnection(); });
+}
+
+ResidentLauncher::~ResidentLauncher() = default;
+
+void ResidentLauncher::OnConnection() {
+  while (std::optional<ResidentConnection> connection = socket_.Accept(getuid())) {
+    if (connection->Request().quit) {
+      connection->Answer(ResidentAnswer::Quitting);
+      emit quitRequested();
+      return;
+    }
+    Serve(connection->Request());
+    connection->Answer(ResidentAnswer::Shown);
+  }
+}
+
+std::unique_ptr<QtLauncherWindow> ResidentLauncher::BuildWindow(
+    const std::vector<std::string>& arguments) {
+  window_.reset();  // the previous window lets go of its list first
+  windowShown_ = false;
+  messages_.held = false;
+  processes_.held = false;
+  auto window = std::make_unique<QtLauncherWindow>(
+      LauncherServices{settings_, files_, messages_, processes_}, programFiles_, arguments);
+  window->installEventFilter(this);
+  windowArguments_ = arguments;
+  settingsSignature_ = SignatureOf(window->launcher().SettingsPath());
+  entryListSignature_ = SignatureOf(window->launcher().EntryListPath());
+  return window;
+}
+
+bool ResidentLauncher::PreparedFits(const ResidentRequest& request) const {
+  return window_ != nullptr && !windowShown_ && request.arguments == windowArguments_ &&
+         SignatureOf(window_->launcher().SettingsPath()) == settingsSignature_ &&
+         SignatureOf(window_->launcher().EntryListPath()) == entryListSignature_;
+}
+
+void ResidentLauncher::Serve(const ResidentRequest& request) {
+  processes_.real.SetContext({request.workingDirectory, request.environment});
+  messages_.holding = false;
+  processes_.holding = false;
+  if (!PreparedFits(request)) {
+    // Start-up runs now, with its messages shown and its starts made.
+    window_ = BuildWindow(request.arguments);
+    if (window_->EndRequested()) {
+      window_.reset();
+      QTimer::singleShot(0, this, [this] { PrepareNext(); });
+      return;
+    }
+  }
+  messages_.boxes.SetParent(window_.get());
+  windowShown_ = true;
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+}
+
+void ResidentLauncher::PrepareNext() {
+  if (windowShown_ && window_ && window_->isVisible()) return;  // a request came first
+  messages_.holding = true;
+  processes_.holding = true;
+  messages_.boxes.SetParent(nullptr);
+  window_ = BuildWindow(windowArguments_);
+  if (window_->EndRequested() || messages_.held || processes_.held) {
+    // Start-up had something to say: it runs again when a request comes.
+    window_.reset();
+    return;
+  }
+  window_->winId();  // the native window, made now rather than at the request
+}
+
+bool ResidentLauncher::eventFilter(QObject* watched, QEvent* event) {
+  if (window_ && watched == window_.get() && event->type() == QEvent::Close && windowShown_) {
+    // After the window's own close handling (the geometry written), the
+    // next window is built.
+    QTimer::singleShot(0, this, [this] { PrepareNext(); });
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace dartlaunch

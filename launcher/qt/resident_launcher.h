@@ -1,0 +1,101 @@
+// The launcher kept running between uses: it serves the requests of
+// dartlaunch-show on its socket, each by showing a launcher window as the
+// one-shot program would, and has the next window ready before it is asked.
+//
+// The next window is built hidden as soon as the previous one has closed (and
+// written its geometry): settings read, entry list loaded, native window
+// made. A request uses it when it asks with the same arguments and neither
+// the settings file nor the entry list changed since (device, inode, size,
+// modification time); otherwise the window is built anew then. An entry list
+// that did not change is never read again (CachedLauncherFiles).
+//
+// Building a window ahead shows nothing and starts nothing: when start-up
+// would show a message or start a program (a missing file, an empty
+// app_path), that window is dropped and start-up runs again when a request
+// comes, so the message appears then, as the one-shot launcher shows it.
+// Programs started from a window get the requesting client's current
+// directory and environment.
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/program_files.h"
+#include "launcher/launcher_services.h"
+#include "launcher/qt/message_box_sink.h"
+#include "launcher/resident/cached_launcher_files_posix.h"
+#include "launcher/resident/file_signature_posix.h"
+#include "launcher/resident/request.h"
+#include "launcher/resident/resident_socket_posix.h"
+#include "launcher/system_services.h"
+#include "platform/process.h"
+
+class QSocketNotifier;
+
+namespace dartlaunch {
+
+class QtLauncherWindow;
+
+class ResidentLauncher : public QObject {
+  Q_OBJECT
+
+ public:
+  ResidentLauncher(ResidentSocket socket, ProgramFiles files, QObject* parent = nullptr);
+  ~ResidentLauncher() override;
+
+  // Shows a launcher window for `request` (its arguments, directory and
+  // environment). Returns when the window is up, or start-up ended it.
+  void Serve(const ResidentRequest& request);
+
+  // How often an entry list file was read (measurements and tests).
+  int EntryListLoads() const { return files_.Loads(); }
+
+ signals:
+  // A client asked the launcher to end.
+  void quitRequested();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Messages and starts go to the user only while a window serves a request;
+  // while one is built ahead they are only noted.
+  class HeldMessages : public MessageSink {
+   public:
+    void Show(const std::string& text) override;
+    bool holding = false;
+    bool held = false;
+    MessageBoxSink boxes;
+  };
+  class HeldStarts : public platform::ProcessStarter {
+   public:
+    platform::StartResult Start(const std::string& commandLine) override;
+    bool holding = false;
+    bool held = false;
+    platform::SystemProcessStarter real;
+  };
+
+  void OnConnection();
+  void PrepareNext();
+  std::unique_ptr<QtLauncherWindow> BuildWindow(const std::vector<std::string>& arguments);
+  bool PreparedFits(const ResidentRequest& request) const;
+
+  ResidentSocket socket_;
+  QSocketNotifier* notifier_ = nullptr;
+  ProgramFiles programFiles_;
+  SystemSettingsAccess settings_;
+  CachedLauncherFiles files_;
+  HeldMessages messages_;
+  HeldStarts processes_;
+
+  std::unique_ptr<QtLauncherWindow> window_;
+  bool windowShown_ = false;
+  std::vector<std::string> windowArguments_;
+  std::optional<FileSignature> settingsSignature_;
+  std::optional<FileSignature> entryListSignature_;
+};
+
+}  // namespace dartlaunch

@@ -1,0 +1,202 @@
+// Resident mode's pieces: the request on the wire, the socket's path, the
+// listening socket with real clients, the entry list kept between windows.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher/resident/cached_launcher_files_posix.h"
+#include "launcher/resident/request.h"
+#include "launcher/resident/resident_socket_posix.h"
+#include "launcher/resident/socket_path.h"
+#include "tests/support/temp_dir.h"
+
+namespace dartlaunch {
+namespace {
+
+using test::TempDir;
+
+TEST(ResidentRequest, RoundTripsAndRefusesWhatIsNoRequest) {
+  ResidentRequest request;
+  request.arguments = {"work.ini", "", "two words"};
+  request.workingDirectory = "/home/u/ドキュメント";
+  request.environment = {"PATH=/usr/bin", "DESKTOP_STARTUP_ID=abc_TIME1", "EMPTY="};
+  const std::optional<ResidentRequest> back = DecodeRequest(EncodeRequest(request));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->arguments, request.arguments);
+  EXPECT_EQ(back->workingDirectory, request.workingDirectory);
+  EXPECT_EQ(back->environment, request.environment);
+  EXPECT_FALSE(back->quit);
+  EXPECT_EQ(back->Env("DESKTOP_STARTUP_ID"), "abc_TIME1");
+  EXPECT_EQ(back->Env("DESKTOP"), "");
+
+  ResidentRequest quit;
+  quit.quit = true;
+  EXPECT_TRUE(DecodeRequest(EncodeRequest(quit))->quit);
+  EXPECT_TRUE(DecodeRequest(""));  // no arguments, nothing known: still a request
+
+  // bytes -> refused
+  const std::string refused[] = {
+      std::string("x1\0", 3),                // unknown tag
+      std::string("awork.ini", 9),           // no NUL
+      std::string("qnot empty\0", 11),       // quit with text
+      std::string(kMaxRequestSize + 1, 'a'),  // too long
+  };
+  for (const std::string& bytes : refused) EXPECT_FALSE(DecodeRequest(bytes)) << bytes.substr(0, 12);
+}
+
+TEST(SocketPath, OnePerUserAndDisplay) {
+  struct Case {
+    const char* runtime;
+    const char* display;
+    const char* wayland;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/run/user/1000", ":0", "wayland-0", "/run/user/1000/dartlaunch-_0.socket"},
+      {"/run/user/1000", "localhost:10.0", nullptr, "/run/user/1000/dartlaunch-localhost_10.0.socket"},
+      {"/run/user/1000", "", "wayland-1", "/run/user/1000/dartlaunch-wayland-1.socket"},
+      {"/run/user/1000", nullptr, nullptr, "/run/user/1000/dartlaunch-none.socket"},
+      {"", ":1", nullptr, "/tmp/dartlaunch-1000-_1.socket"},
+      {nullptr, "../../x", nullptr, "/tmp/dartlaunch-1000-.._.._x.socket"},
+  };
+  for (const Case& c : cases) {
+    char path[108];
+    ASSERT_EQ(dartlaunch_socket_path(path, sizeof path, c.runtime, c.display, c.wayland, 1000), 0);
+    EXPECT_STREQ(path, c.expected);
+  }
+  char tiny[16];
+  EXPECT_EQ(dartlaunch_socket_path(tiny, sizeof tiny, "/run/user/1000", ":0", nullptr, 1000), -1);
+  EXPECT_STREQ(tiny, "");
+}
+
+// A client as dartlaunch-show is one: sends `bytes`, closes its side for
+// writing, returns the answer byte (0 when none came).
+char Ask(const std::string& path, const std::string& bytes) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return 0;
+  }
+  ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  ::shutdown(fd, SHUT_WR);
+  char answer = 0;
+  if (::recv(fd, &answer, 1, 0) != 1) answer = 0;
+  ::close(fd);
+  return answer;
+}
+
+// Accepts the one connection `ask` makes, on this thread, while `ask` runs on another.
+template <typename AcceptFn>
+char Exchange(ResidentSocket& socket, const std::string& bytes, AcceptFn accept) {
+  char answer = 0;
+  std::thread client([&] { answer = Ask(socket.Path(), bytes); });
+  pollfd watch{socket.Descriptor(), POLLIN, 0};
+  EXPECT_EQ(::poll(&watch, 1, 5000), 1);
+  accept();
+  client.join();
+  return answer;
+}
+
+TEST(ResidentSocket, ServesItsUserAndRefusesOthers) {
+  TempDir dir;
+  const std::string path = dir.File("dartlaunch-_0.socket");
+  ResidentSocket socket = ResidentSocket::Listen(path);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0077, 0u) << "only the owner may connect";
+
+  ResidentRequest request;
+  request.arguments = {"work.ini"};
+  request.workingDirectory = "/srv";
+  EXPECT_EQ(Exchange(socket, EncodeRequest(request),
+                     [&] {
+                       std::optional<ResidentConnection> served = socket.Accept(getuid());
+                       ASSERT_TRUE(served);
+                       EXPECT_EQ(served->Request().arguments, request.arguments);
+                       EXPECT_EQ(served->Request().workingDirectory, "/srv");
+                       served->Answer(ResidentAnswer::Shown);
+                     }),
+            'y');
+
+  // A peer whose credentials are not the allowed user's, and bytes that are
+  // no request, are refused and served nothing.
+  EXPECT_EQ(Exchange(socket, EncodeRequest(request),
+                     [&] { EXPECT_FALSE(socket.Accept(getuid() + 1)); }),
+            'n');
+  EXPECT_EQ(Exchange(socket, std::string("z\0", 2), [&] { EXPECT_FALSE(socket.Accept(getuid())); }), 'n');
+  // Nothing waiting: no connection, and no blocking.
+  EXPECT_FALSE(socket.Accept(getuid()));
+}
+
+TEST(ResidentSocket, OneLauncherPerSocketAndLeftoversAreReplaced) {
+  TempDir dir;
+  const std::string path = dir.File("dartlaunch-_0.socket");
+  {
+    ResidentSocket first = ResidentSocket::Listen(path);
+    EXPECT_THROW(ResidentSocket::Listen(path), AlreadyServedError);
+  }
+  EXPECT_NE(::access(path.c_str(), F_OK), 0) << "the socket file goes with its launcher";
+
+  // A launcher that was killed leaves its socket file: nobody answers there.
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  }
+  ResidentSocket replaced = ResidentSocket::Listen(path);
+  EXPECT_EQ(Exchange(replaced, EncodeRequest({}),
+                     [&] {
+                       std::optional<ResidentConnection> c = replaced.Accept(getuid());
+                       ASSERT_TRUE(c);
+                       c->Answer(ResidentAnswer::Shown);
+                     }),
+            'y');
+
+  // A file of another kind at the path is not taken for a leftover.
+  const std::string plain = dir.Write("plain.socket", "data");
+  EXPECT_THROW(ResidentSocket::Listen(plain), std::system_error);
+  EXPECT_EQ(dir.Read("plain.socket"), "data");
+}
+
+TEST(CachedLauncherFiles, ReadsAnUnchangedListOnce) {
+  TempDir dir;
+  const std::string path = dir.Write("dartlaunch.dat", "mail=/var/mail\n");
+  CachedLauncherFiles files;
+  const auto first = files.LoadEntryList(path);
+  const auto again = files.LoadEntryList(path);
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(files.Loads(), 1);
+
+  // Same size, another modification time: read again.
+  dir.Write("dartlaunch.dat", "mail=/var/post\n");
+  timespec times[2] = {{0, UTIME_OMIT}, {12345, 678}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const auto changed = files.LoadEntryList(path);
+  EXPECT_EQ(files.Loads(), 2);
+  EXPECT_EQ(changed->ValueOf("mail"), "/var/post");
+  EXPECT_EQ(first->ValueOf("mail"), "/var/mail") << "a list in use stays as it was";
+
+  // Another file is another list.
+  const std::string other = dir.Write("other.dat", "docs=/usr/share/doc\n");
+  EXPECT_EQ(files.LoadEntryList(other)->ValueOf("docs"), "/usr/share/doc");
+  EXPECT_EQ(files.Loads(), 3);
+}
+
+}  // namespace
+}  // namespace dartlaunch
