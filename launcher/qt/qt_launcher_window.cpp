@@ -177,9 +177,11 @@ void QtLauncherWindow::ShowEntries(const EntryList* entries) {
 void QtLauncherWindow::HookDeactivation() {
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState state) {
-            // A window kept hidden for later (a resident launcher's next one)
-            // has nothing to close.
-            if (state != Qt::ApplicationActive && isVisible()) launcher_->OnDeactivated();
+            // A window kept hidden for later (a resident launcher's next one,
+            // neither shown nor closed yet) has nothing to close.
+            if (state != Qt::ApplicationActive && (isVisible() || closed_)) {
+              launcher_->OnDeactivated();
+            }
           });
 }
 

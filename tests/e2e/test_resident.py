@@ -1,0 +1,116 @@
+"""The resident launcher on a real X desktop: dartlaunch-show, run as a hotkey
+runs it, starts the launcher the first time and asks the running one for its
+window after that."""
+
+import socket
+import unittest
+from pathlib import Path
+
+from desktop import EXIT_TIMEOUT, Program
+from e2e_case import DesktopTestCase, required_path, wait_until
+
+
+class ResidentTest(DesktopTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.show_exe = required_path("DARTLAUNCH_SHOW_EXE")
+
+    def setUp(self):
+        super().setUp()
+        self.show_path = self.app_dir / "dartlaunch-show"
+        self.show_path.write_bytes(self.show_exe.read_bytes())
+        self.show_path.chmod(0o755)
+        # The socket of this user and display, in the session's runtime folder.
+        self.socket_path = self.desktop.home / f"dartlaunch-{self.desktop.display.replace(':', '_')}.socket"
+        rec = self.recorder_exe
+        self.write_ini(f'[Path]\napp_path={rec} "%P"\n[Pos]\nWidth=320\nTop=100\nLeft=150\n')
+        self.write_dat(["mail=/var/mail"])
+
+    def show(self, name, cwd=None, **env):
+        """Runs dartlaunch-show as a hotkey would, from `cwd`."""
+        program = self.start(name, [self.show_path], **env)
+        if cwd is not None:  # start() runs in the work folder; a second client elsewhere
+            program.end()
+            self.programs.remove(program)
+            environment = self.desktop.env(DARTLAUNCH_RECORD=self.record_path, XDG_CONFIG_HOME=self.config_home,
+                                           **env)
+            program = Program(name, [self.show_path], cwd, environment, self.log_dir)
+            self.programs.append(program)
+        return program
+
+    def launch(self, server_pid, typed, expected_args, cwd, mark):
+        """With the window of `server_pid` up: types, Enter, checks what started."""
+        window = self.launcher_window(_Pid(server_pid))
+        self.desktop.type_text(typed)
+        self.desktop.key("Return")
+        record = self.wait_record()
+        self.assertEqual(record["arg"], [str(self.recorder_exe), *expected_args], self.situation())
+        self.assertEqual(record["cwd"], [str(Path(cwd).resolve())], "the client's directory")
+        self.assertIn(f"CLIENT_MARK={mark}", record["env"], "the client's environment")
+        wait_until(lambda: not self.desktop.viewable(window), 5, "the window to close", self.situation)
+        self.record_path.unlink()
+
+    def test_hotkey_starts_the_launcher_once_and_reuses_it(self):
+        first = self.show("show-1", CLIENT_MARK="one")
+        # The first client becomes the resident launcher: its window comes up.
+        self.launch(first.pid, "ma", ["/var/mail"], self.work_dir, "one")
+        self.assertTrue(first.running(), "the resident launcher ended after its window closed\n"
+                        + self.situation())
+
+        # While it is hidden: a new entry, another template.
+        rec = self.recorder_exe
+        self.write_ini(f'[Path]\napp_path={rec} edited "%P"\n[Pos]\nWidth=320\nTop=100\nLeft=150\n')
+        self.write_dat(["mail=/var/mail", "memo=/srv/memo"])
+        elsewhere = self.root / "elsewhere"
+        elsewhere.mkdir()
+        second = self.show("show-2", cwd=elsewhere, CLIENT_MARK="two")
+        self.assertEqual(second.wait_exit(EXIT_TIMEOUT, self.situation), 0)
+        self.launch(first.pid, "me", ["edited", "/srv/memo"], elsewhere, "two")
+
+        # Moved and closed with Esc: the next window opens where this one was.
+        third = self.show("show-3", CLIENT_MARK="three")
+        window = self.launcher_window(_Pid(first.pid))
+        self.assertEqual(third.wait_exit(EXIT_TIMEOUT, self.situation), 0)
+        self.desktop.xdotool("windowmove", "--sync", window, 420, 260)
+        moved = wait_until(lambda: (lambda g: g if (g.x, g.y) != (150, 100) else None)(
+            self.desktop.frame_geometry(window)), 5, "the window to move", self.situation)
+        self.desktop.key("Escape")
+        wait_until(lambda: not self.desktop.viewable(window), 5, "the window to close", self.situation)
+        self.assertEqual(self.written_geometry(), (str(moved.width), str(moved.y), str(moved.x)))
+        fourth = self.show("show-4", CLIENT_MARK="four")
+        window = self.launcher_window(_Pid(first.pid))
+        self.assertEqual(self.desktop.frame_geometry(window), moved, self.situation())
+        self.assertEqual(fourth.wait_exit(EXIT_TIMEOUT, self.situation), 0)
+        self.desktop.key("Escape")
+
+        # --quit ends it, and its socket with it.
+        done = self.start("show-quit", [self.show_path, "--quit"])
+        self.assertEqual(done.wait_exit(EXIT_TIMEOUT, self.situation), 0)
+        self.assertEqual(first.wait_exit(EXIT_TIMEOUT, self.situation), 0)
+        self.assertFalse(self.socket_path.exists())
+
+    def test_leftover_socket_is_replaced_and_a_second_launcher_refuses(self):
+        # A launcher that was killed left its socket file.
+        leftover = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        leftover.bind(str(self.socket_path))
+        leftover.close()
+        first = self.show("show-1", CLIENT_MARK="one")
+        self.launch(first.pid, "ma", ["/var/mail"], self.work_dir, "one")
+
+        second = self.start("second", [self.launcher_path, "--resident"])
+        self.assertEqual(second.wait_exit(EXIT_TIMEOUT, self.situation), 1)
+        self.assertIn("already answers", second.stderr_path.read_text())
+        self.assertTrue(first.running())
+
+
+class _Pid:
+    """Stands for a program known only by its process id."""
+
+    def __init__(self, pid):
+        self.pid = pid
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
