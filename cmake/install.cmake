@@ -17,12 +17,13 @@ set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(generated_dir ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${generated_dir})
 
-install(TARGETS dartlaunch dartlaunchopt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS dartlaunch dartlaunchopt dartlaunch-show RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${packaging_dir}/dartlaunch.desktop ${packaging_dir}/dartlaunchopt.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging_dir}/dartlaunch.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/samples/dartlaunch.ini ${PROJECT_SOURCE_DIR}/samples/dartlaunch.dat
+        ${packaging_dir}/dartlaunch-resident.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/dartlaunch)
 
 # Manual pages and the changelog carry the project's version and are

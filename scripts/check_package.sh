@@ -29,9 +29,11 @@ echo "package: $(basename "$deb") (version $version)"
 
 # What a user gets, and nothing else (no tests, no benchmarks).
 expected="./usr/bin/dartlaunch
+./usr/bin/dartlaunch-show
 ./usr/bin/dartlaunchopt
 ./usr/share/applications/dartlaunch.desktop
 ./usr/share/applications/dartlaunchopt.desktop
+./usr/share/dartlaunch/dartlaunch-resident.desktop
 ./usr/share/dartlaunch/dartlaunch.dat
 ./usr/share/dartlaunch/dartlaunch.ini
 ./usr/share/doc/dartlaunch/changelog.gz

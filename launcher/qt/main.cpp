@@ -30,6 +30,9 @@ namespace {
 // The first argument that keeps the launcher running between uses, serving
 // dartlaunch-show (launcher/qt/resident_launcher.h).
 constexpr char kResidentOption[] = "--resident";
+// After kResidentOption: show nothing yet, only have the window ready (the
+// launcher started at login).
+constexpr char kPrepareOption[] = "--prepare";
 
 // Resident mode: shows the window for this start at once, then stays and
 // serves the requests on the socket of this user and display.
@@ -57,7 +60,12 @@ int RunResident(QApplication& app, const dartlaunch::ProgramFiles& programFiles,
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) != nullptr) own.workingDirectory = cwd;
   own.environment = std::move(environment);
-  resident.Serve(own);
+  if (!own.arguments.empty() && own.arguments.front() == kPrepareOption) {
+    own.arguments.erase(own.arguments.begin());
+    resident.PrepareFor(own.arguments);
+  } else {
+    resident.Serve(own);
+  }
   return app.exec();
 }
 

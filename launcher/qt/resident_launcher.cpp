@@ -88,6 +88,11 @@ void ResidentLauncher::Serve(const ResidentRequest& request) {
   window_->activateWindow();
 }
 
+void ResidentLauncher::PrepareFor(std::vector<std::string> arguments) {
+  windowArguments_ = std::move(arguments);
+  PrepareNext();
+}
+
 void ResidentLauncher::PrepareNext() {
   if (windowShown_ && window_ && window_->isVisible()) return;  // a request came first
   messages_.holding = true;

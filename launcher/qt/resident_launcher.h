@@ -49,6 +49,9 @@ class ResidentLauncher : public QObject {
   // Shows a launcher window for `request` (its arguments, directory and
   // environment). Returns when the window is up, or start-up ended it.
   void Serve(const ResidentRequest& request);
+  // Builds the window for a request with `arguments` ahead, showing nothing
+  // (the launcher started at login, before the first request).
+  void PrepareFor(std::vector<std::string> arguments);
 
   // How often an entry list file was read (measurements and tests).
   int EntryListLoads() const { return files_.Loads(); }

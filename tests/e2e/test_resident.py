@@ -104,6 +104,16 @@ class ResidentTest(DesktopTestCase):
         self.assertIn("already answers", second.stderr_path.read_text())
         self.assertTrue(first.running())
 
+    def test_started_at_login_it_shows_nothing_until_asked(self):
+        # As the autostart entry starts it.
+        server = self.start("login", [self.launcher_path, "--resident", "--prepare"])
+        wait_until(self.socket_path.exists, 10, "the resident launcher's socket", self.situation)
+        shown = self.desktop.find_window(pid=server.pid)
+        self.assertEqual(shown, [], "a window came up at login\n" + self.situation())
+        client = self.show("show-1", CLIENT_MARK="one")
+        self.assertEqual(client.wait_exit(EXIT_TIMEOUT, self.situation), 0)
+        self.launch(server.pid, "ma", ["/var/mail"], self.work_dir, "one")
+
 
 class _Pid:
     """Stands for a program known only by its process id."""
