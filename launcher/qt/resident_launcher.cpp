@@ -69,6 +69,12 @@ bool ResidentLauncher::PreparedFits(const ResidentRequest& request) const {
 }
 
 void ResidentLauncher::Serve(const ResidentRequest& request) {
+  if (window_ && windowShown_ && window_->isVisible()) {
+    // The hotkey again while the window is up: it comes to the front.
+    window_->raise();
+    window_->activateWindow();
+    return;
+  }
   processes_.real.SetContext({request.workingDirectory, request.environment});
   messages_.holding = false;
   processes_.holding = false;
@@ -94,7 +100,7 @@ void ResidentLauncher::PrepareFor(std::vector<std::string> arguments) {
 }
 
 void ResidentLauncher::PrepareNext() {
-  if (windowShown_ && window_ && window_->isVisible()) return;  // a request came first
+  if (window_ && (!windowShown_ || window_->isVisible())) return;  // ready, or a request came first
   messages_.holding = true;
   processes_.holding = true;
   messages_.boxes.SetParent(nullptr);

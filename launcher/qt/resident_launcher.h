@@ -47,7 +47,8 @@ class ResidentLauncher : public QObject {
   ~ResidentLauncher() override;
 
   // Shows a launcher window for `request` (its arguments, directory and
-  // environment). Returns when the window is up, or start-up ended it.
+  // environment). Returns when the window is up, or start-up ended it. A
+  // window already up is brought to the front instead.
   void Serve(const ResidentRequest& request);
   // Builds the window for a request with `arguments` ahead, showing nothing
   // (the launcher started at login, before the first request).

@@ -104,6 +104,17 @@ class ResidentTest(DesktopTestCase):
         self.assertIn("already answers", second.stderr_path.read_text())
         self.assertTrue(first.running())
 
+    def test_hotkey_again_while_the_window_is_up_keeps_it(self):
+        first = self.show("show-1", CLIENT_MARK="one")
+        window = self.launcher_window(_Pid(first.pid))
+        self.desktop.type_text("m")
+        again = self.show("show-2", CLIENT_MARK="two")
+        self.assertEqual(again.wait_exit(EXIT_TIMEOUT, self.situation), 0)
+        self.assertEqual(self.launcher_window(_Pid(first.pid)), window, "the window was replaced")
+        self.desktop.key("Return")  # what was typed is still there
+        record = self.wait_record()
+        self.assertEqual(record["arg"], [str(self.recorder_exe), "/var/mail"], self.situation())
+
     def test_started_at_login_it_shows_nothing_until_asked(self):
         # As the autostart entry starts it.
         server = self.start("login", [self.launcher_path, "--resident", "--prepare"])
