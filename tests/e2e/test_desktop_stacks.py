@@ -227,6 +227,7 @@ class Weston:
     def stop(self):
         if self.proc.poll() is None:
             end_pid(self.proc.pid)
+        self.proc.wait(5)
         shutil.rmtree(self.runtime, ignore_errors=True)
         temporary_dirs.discard(self.runtime)
 
