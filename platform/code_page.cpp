@@ -1,109 +1,40 @@
-// Code pages over glibc's iconv and its wide-character case tables.
+// Code pages: which bytes make a character, its upper-case form and its
+// Unicode value, the same on every system; the system (code_page_system.h)
+// supplies the Unicode values, the upper-case mapping and the conversion from
+// UTF-8.
 //
 // Three kinds of code page share one interface:
 //  - UTF-8, decoded here arithmetically (strict: no overlong forms, no
 //    surrogates, nothing above U+10FFFF);
 //  - CP932, a lead byte 0x81-0x9F or 0xE0-0xFC followed by a trail byte
-//    0x40-0x7E or 0x80-0xFC, all other bytes standing alone;
-//  - any other iconv name, one byte per character.
+//    0x40-0x7E or 0x80-0xFC; of the other bytes, ASCII and the half-width
+//    kana 0xA1-0xDF are characters, 0x80, 0xA0 and 0xFD-0xFF are not (some
+//    systems map them to control or private-use characters, others reject
+//    them: here they are invalid everywhere);
+//  - any other page the system knows, one byte per character.
 // For CP932 and the single-byte pages the Unicode value of every character is
-// asked of iconv once and kept in tables (the 256 single bytes when the page is
-// made, the 11,280 lead/trail pairs on first use), so that case folding and
-// conversion to UTF-8 are table look-ups. Upper-case mapping uses towupper_l
-// with a "C.UTF-8" locale object, which glibc has built in, so it does not
-// depend on the process locale nor on any generated locale.
+// asked of the system once and kept in tables (the 256 single bytes when the
+// page is made, the 11,280 lead/trail pairs on first use), so that case
+// folding and conversion to UTF-8 are table look-ups.
 #include "platform/code_page.h"
 
-#include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <wctype.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
 
+#include "platform/code_page_system.h"
+
 namespace dartlaunch {
+
+namespace code_page_system {
+
 namespace {
-
-// FoldedChar of an invalid byte b is kInvalidBase + b.
-constexpr char32_t kInvalidBase = 0x110000;
-// FoldedChar of a well-formed CP932 pair that iconv maps to no character is
-// kUnmappedBase + (lead << 8 | trail): such a pair equals only itself.
-constexpr char32_t kUnmappedBase = 0x120000;
-// Unicode value of a byte or pair that has none; converts to U+FFFD.
-constexpr char32_t kNoChar = 0xFFFFFFFF;
-
-constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
-
-const iconv_t kBadIconv = reinterpret_cast<iconv_t>(-1);
-
-enum class Kind { kUtf8, kCp932, kSingleByte };
-
-std::string AsciiUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-// Every spelling of Shift-JIS that a locale or a user may give; all of them
-// are read as Windows writes it (0x5C is the backslash, NEC and IBM extensions
-// included), which is glibc's CP932.
-bool IsCp932Name(const std::string& upper) {
-  static const char* const kNames[] = {
-      "CP932",     "MS932",       "WINDOWS-31J", "WINDOWS-932",  "SHIFT_JIS",    "SHIFT-JIS",
-      "SHIFTJIS",  "SJIS",        "MS_KANJI",    "MS-KANJI",     "CSSHIFTJIS",   "CSWINDOWS31J",
-      "SJIS-WIN",  "SJIS-OPEN"};
-  for (const char* name : kNames) {
-    if (upper == name) return true;
-  }
-  return false;
-}
-
-bool IsUtf8Name(const std::string& upper) { return upper == "UTF-8" || upper == "UTF8"; }
-
-// The plain C locale's character set: it names no real choice of the user, and
-// every ASCII text is UTF-8 as well.
-bool IsAsciiName(const std::string& upper) {
-  return upper == "ANSI_X3.4-1968" || upper == "ASCII" || upper == "US-ASCII" ||
-         upper == "646" || upper == "ISO646-US";
-}
-
-// The locale object that case mapping uses. glibc (2.35 and later) has
-// "C.UTF-8" built in; older systems may only have generated UTF-8 locales.
-// Null when none exists: then only ASCII letters are mapped.
-locale_t CaseLocale() {
-  static const locale_t locale = [] {
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "en_US.utf8"}) {
-      locale_t l = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
-      if (l != static_cast<locale_t>(nullptr)) return l;  // kept for the life of the process
-    }
-    return static_cast<locale_t>(nullptr);
-  }();
-  return locale;
-}
-
-char32_t AsciiUpperChar(unsigned char b) {
-  return (b >= 'a' && b <= 'z') ? static_cast<char32_t>(b - ('a' - 'A')) : static_cast<char32_t>(b);
-}
-
-char32_t UpperOf(char32_t c, locale_t caseLocale) {
-  if (c < 0x80) return AsciiUpperChar(static_cast<unsigned char>(c));
-  if (caseLocale == static_cast<locale_t>(nullptr)) return c;
-  return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), caseLocale));
-}
-
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+}  // namespace
 
-// Decodes the UTF-8 character at s[0] (n >= 1 bytes available). Returns its
-// length and stores its code point; an invalid or truncated sequence yields
-// length 1 and kInvalidBase + s[0].
 std::size_t DecodeUtf8(const unsigned char* s, std::size_t n, char32_t* cp) {
   const unsigned char b0 = s[0];
   if (b0 < 0x80) {
@@ -135,8 +66,67 @@ std::size_t DecodeUtf8(const unsigned char* s, std::size_t n, char32_t* cp) {
       }
     }
   }
-  *cp = kInvalidBase + b0;
+  *cp = char32_t{0x110000} + b0;
   return 1;
+}
+
+}  // namespace code_page_system
+
+namespace {
+
+using code_page_system::DecodeUtf8;
+using code_page_system::kNoChar;
+
+// FoldedChar of an invalid byte b is kInvalidBase + b.
+constexpr char32_t kInvalidBase = 0x110000;
+// FoldedChar of a well-formed CP932 pair that the system maps to no character
+// is kUnmappedBase + (lead << 8 | trail): such a pair equals only itself.
+constexpr char32_t kUnmappedBase = 0x120000;
+
+constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
+
+enum class Kind { kUtf8, kCp932, kSingleByte };
+
+std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// Every spelling of Shift-JIS that a locale or a user may give; all of them
+// are read as Windows writes it: code page 932, 0x5C the backslash, NEC and
+// IBM extensions included.
+bool IsCp932Name(const std::string& upper) {
+  static const char* const kNames[] = {
+      "CP932",     "MS932",       "WINDOWS-31J", "WINDOWS-932",  "SHIFT_JIS",    "SHIFT-JIS",
+      "SHIFTJIS",  "SJIS",        "MS_KANJI",    "MS-KANJI",     "CSSHIFTJIS",   "CSWINDOWS31J",
+      "SJIS-WIN",  "SJIS-OPEN"};
+  for (const char* name : kNames) {
+    if (upper == name) return true;
+  }
+  return false;
+}
+
+bool IsUtf8Name(const std::string& upper) {
+  return upper == "UTF-8" || upper == "UTF8" || upper == "CP65001";
+}
+
+// The plain C locale's character set: it names no real choice of the user, and
+// every ASCII text is UTF-8 as well.
+bool IsAsciiName(const std::string& upper) {
+  return upper == "ANSI_X3.4-1968" || upper == "ASCII" || upper == "US-ASCII" ||
+         upper == "646" || upper == "ISO646-US";
+}
+
+char32_t AsciiUpperChar(unsigned char b) {
+  return (b >= 'a' && b <= 'z') ? static_cast<char32_t>(b - ('a' - 'A')) : static_cast<char32_t>(b);
+}
+
+char32_t UpperOf(char32_t c) {
+  if (c < 0x80) return AsciiUpperChar(static_cast<unsigned char>(c));
+  return code_page_system::UpperCase(c);
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -162,58 +152,16 @@ constexpr bool IsCp932Trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) |
 // Lead bytes 0x81-0x9F are rows 0-30, 0xE0-0xFC rows 31-59; a row has 256 cells
 // indexed by the trail byte.
 constexpr std::size_t kCp932Rows = 60;
+// Single bytes of CP932 that are characters: ASCII and the half-width kana.
+constexpr bool IsCp932Single(unsigned char b) { return b < 0x80 || (b >= 0xA1 && b <= 0xDF); }
 constexpr std::size_t Cp932Cell(unsigned char lead, unsigned char trail) {
   return (lead <= 0x9F ? std::size_t{lead} - 0x81 : std::size_t{lead} - 0xE0 + 31) * 256 + trail;
-}
-
-// The one character that iconv makes of `bytes` alone, or kNoChar when it
-// makes none, more than one, or rejects them. `toUtf32` converts the code page
-// to UTF-32LE.
-char32_t DecodeWithIconv(iconv_t toUtf32, const unsigned char* bytes, std::size_t n) {
-  iconv(toUtf32, nullptr, nullptr, nullptr, nullptr);
-  char in[4];
-  for (std::size_t i = 0; i < n; ++i) in[i] = static_cast<char>(bytes[i]);
-  char out[16];
-  char* inPtr = in;
-  std::size_t inLeft = n;
-  char* outPtr = out;
-  std::size_t outLeft = sizeof out;
-  if (iconv(toUtf32, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) {
-    return kNoChar;
-  }
-  if (iconv(toUtf32, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return kNoChar;
-  if (outPtr - out != 4) return kNoChar;
-  const auto* u = reinterpret_cast<const unsigned char*>(out);
-  const char32_t c = static_cast<char32_t>(u[0]) | static_cast<char32_t>(u[1]) << 8 |
-                     static_cast<char32_t>(u[2]) << 16 | static_cast<char32_t>(u[3]) << 24;
-  return c < kInvalidBase ? c : kNoChar;
 }
 
 struct Cp932PairTable {
   char32_t unicode[kCp932Rows * 256];  // kNoChar when unmapped
   char32_t folded[kCp932Rows * 256];
 };
-
-std::string LocaleCodeset() {
-  locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (user != static_cast<locale_t>(nullptr)) {
-    std::string codeset = nl_langinfo_l(CODESET, user);
-    freelocale(user);
-    return codeset;
-  }
-  // The locale the environment names is not installed: its name still says
-  // which character set the user's files are in ("ja_JP.SJIS@euro" -> "SJIS").
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0') continue;
-    const std::string_view name(value);
-    const std::size_t dot = name.find('.');
-    if (dot == std::string_view::npos) return {};
-    const std::size_t at = name.find('@', dot);
-    return std::string(name.substr(dot + 1, at == std::string_view::npos ? std::string_view::npos : at - dot - 1));
-  }
-  return {};
-}
 
 CodePage DetermineActive() {
   if (const char* chosen = std::getenv("DARTLAUNCH_CODEPAGE"); chosen != nullptr && *chosen != '\0') {
@@ -223,10 +171,10 @@ CodePage DetermineActive() {
       // An unknown name is ignored, as if the variable were not set.
     }
   }
-  const std::string codeset = LocaleCodeset();
-  if (!codeset.empty() && !IsAsciiName(AsciiUpper(codeset))) {
+  const std::string system = code_page_system::SystemCodePageName();
+  if (!system.empty() && !IsAsciiName(AsciiUpper(system))) {
     try {
-      return CodePage(codeset);
+      return CodePage(system);
     } catch (const std::invalid_argument&) {
     }
   }
@@ -238,41 +186,34 @@ CodePage DetermineActive() {
 struct CodePage::Impl {
   std::string name;
   Kind kind = Kind::kUtf8;
-  locale_t caseLocale = static_cast<locale_t>(nullptr);
 
   // CP932 and single-byte pages: the Unicode value (kNoChar for none) and the
   // folded value of each byte standing alone.
   char32_t singleUnicode[256] = {};
   char32_t singleFolded[256] = {};
 
-  // CP932 only: filled on first use of a double-byte character.
+  // CP932 only: filled on first use of a double-byte character, under `pairMutex`.
   std::atomic<const Cp932PairTable*> pairs{nullptr};
   std::unique_ptr<Cp932PairTable> pairStorage;
+  std::mutex pairMutex;
 
-  // iconv handles (not used for UTF-8), each used under `iconvMutex`.
-  std::mutex iconvMutex;
-  iconv_t toUtf32 = kBadIconv;
-  iconv_t fromUtf8 = kBadIconv;
-
-  ~Impl() {
-    if (toUtf32 != kBadIconv) iconv_close(toUtf32);
-    if (fromUtf8 != kBadIconv) iconv_close(fromUtf8);
-  }
+  // Not used for UTF-8.
+  std::unique_ptr<code_page_system::Converter> converter;
 
   void BuildSingleBytes() {
-    std::lock_guard<std::mutex> lock(iconvMutex);
     for (unsigned b = 0; b < 256; ++b) {
       const auto byte = static_cast<unsigned char>(b);
-      const char32_t c = (kind == Kind::kCp932 && IsCp932Lead(byte)) ? kNoChar : DecodeWithIconv(toUtf32, &byte, 1);
+      const bool character = kind != Kind::kCp932 || IsCp932Single(byte);
+      const char32_t c = character ? converter->Decode(&byte, 1) : kNoChar;
       singleUnicode[b] = c;
-      singleFolded[b] = c == kNoChar ? kInvalidBase + b : UpperOf(c, caseLocale);
+      singleFolded[b] = c == kNoChar ? kInvalidBase + b : UpperOf(c);
     }
   }
 
   const Cp932PairTable& Pairs() {
     const Cp932PairTable* table = pairs.load(std::memory_order_acquire);
     if (table != nullptr) return *table;
-    std::lock_guard<std::mutex> lock(iconvMutex);
+    std::lock_guard<std::mutex> lock(pairMutex);
     table = pairs.load(std::memory_order_relaxed);
     if (table != nullptr) return *table;
     auto built = std::make_unique<Cp932PairTable>();
@@ -281,9 +222,9 @@ struct CodePage::Impl {
       for (unsigned trail = 0; trail < 256; ++trail) {
         const unsigned char bytes[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
         const std::size_t cell = Cp932Cell(bytes[0], bytes[1]);
-        const char32_t c = IsCp932Trail(bytes[1]) ? DecodeWithIconv(toUtf32, bytes, 2) : kNoChar;
+        const char32_t c = IsCp932Trail(bytes[1]) ? converter->Decode(bytes, 2) : kNoChar;
         built->unicode[cell] = c;
-        built->folded[cell] = c == kNoChar ? kUnmappedBase + (lead << 8 | trail) : UpperOf(c, caseLocale);
+        built->folded[cell] = c == kNoChar ? kUnmappedBase + (lead << 8 | trail) : UpperOf(c);
       }
     }
     pairStorage = std::move(built);
@@ -300,7 +241,6 @@ struct CodePage::Impl {
 CodePage::CodePage(std::string_view name) : impl_(std::make_unique<Impl>()) {
   const std::string upper = AsciiUpper(name);
   Impl& impl = *impl_;
-  impl.caseLocale = CaseLocale();
   if (IsUtf8Name(upper)) {
     impl.name = "UTF-8";
     impl.kind = Kind::kUtf8;
@@ -313,9 +253,8 @@ CodePage::CodePage(std::string_view name) : impl_(std::make_unique<Impl>()) {
     impl.name = upper;
     impl.kind = Kind::kSingleByte;
   }
-  impl.toUtf32 = iconv_open("UTF-32LE", impl.name.c_str());
-  impl.fromUtf8 = iconv_open(impl.name.c_str(), "UTF-8");
-  if (impl.toUtf32 == kBadIconv || impl.fromUtf8 == kBadIconv) {
+  impl.converter = code_page_system::OpenConverter(impl.name);
+  if (impl.converter == nullptr) {
     throw std::invalid_argument("unknown code page \"" + std::string(name) + "\"");
   }
   impl.BuildSingleBytes();
@@ -361,7 +300,7 @@ char32_t CodePage::FoldedChar(std::string_view text, std::size_t pos, std::size_
       }
       char32_t cp;
       *length = DecodeUtf8(s, text.size() - pos, &cp);
-      return cp >= kInvalidBase ? cp : UpperOf(cp, impl.caseLocale);
+      return cp >= kInvalidBase ? cp : UpperOf(cp);
     }
     case Kind::kCp932:
       if (*s < 0x80) {
@@ -418,60 +357,22 @@ std::string CodePage::ToUtf8(std::string_view bytes) const {
 }
 
 std::string CodePage::FromUtf8(std::string_view utf8) const {
-  Impl& impl = *impl_;
+  const Impl& impl = *impl_;
+  if (impl.kind != Kind::kUtf8) return impl.converter->FromUtf8(utf8);
   const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   std::string out;
-  if (impl.kind == Kind::kUtf8) {
-    out.reserve(n);
-    for (std::size_t pos = 0; pos < n;) {
-      char32_t cp;
-      const std::size_t length = DecodeUtf8(s + pos, n - pos, &cp);
-      if (cp >= kInvalidBase) {
-        out += '?';
-      } else {
-        out.append(utf8.substr(pos, length));
-      }
-      pos += length;
-    }
-    return out;
-  }
-
-  std::lock_guard<std::mutex> lock(impl.iconvMutex);
-  iconv(impl.fromUtf8, nullptr, nullptr, nullptr, nullptr);
-  out.resize(n + 16);
-  std::size_t written = 0;
-  std::size_t pos = 0;
-  // Converts as much as iconv takes; at a character it rejects (invalid UTF-8
-  // or not representable here) writes '?' and steps over that character.
-  while (pos < n) {
-    char* inPtr = const_cast<char*>(utf8.data()) + pos;
-    std::size_t inLeft = n - pos;
-    char* outPtr = out.data() + written;
-    std::size_t outLeft = out.size() - written;
-    const std::size_t result = iconv(impl.fromUtf8, &inPtr, &inLeft, &outPtr, &outLeft);
-    const int error = errno;
-    pos = n - inLeft;
-    written = out.size() - outLeft;
-    if (result != static_cast<std::size_t>(-1)) break;
-    if (error == E2BIG) {
-      out.resize(out.size() * 2);
-      continue;
-    }
-    if (out.size() - written < 1) out.resize(out.size() * 2);
-    out[written++] = '?';
+  out.reserve(n);
+  for (std::size_t pos = 0; pos < n;) {
     char32_t cp;
-    pos += DecodeUtf8(s + pos, n - pos, &cp);
+    const std::size_t length = DecodeUtf8(s + pos, n - pos, &cp);
+    if (cp >= kInvalidBase) {
+      out += '?';
+    } else {
+      out.append(utf8.substr(pos, length));
+    }
+    pos += length;
   }
-  for (;;) {  // the closing bytes of a page that keeps a shift state
-    char* outPtr = out.data() + written;
-    std::size_t outLeft = out.size() - written;
-    const std::size_t result = iconv(impl.fromUtf8, nullptr, nullptr, &outPtr, &outLeft);
-    written = out.size() - outLeft;
-    if (result != static_cast<std::size_t>(-1) || errno != E2BIG) break;
-    out.resize(out.size() * 2);
-  }
-  out.resize(written);
   return out;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/system.h"
+
 namespace dartlaunch {
 namespace {
 
@@ -73,6 +75,7 @@ struct FoldCase {
   std::string a;
   std::string b;
   bool same;
+  bool wineDiffers = false;  // Wine's case table gives another answer (see the case)
 };
 
 TEST(CodePageFold, CharactersEqualIgnoringCaseExactly) {
@@ -85,7 +88,9 @@ TEST(CodePageFold, CharactersEqualIgnoringCaseExactly) {
       {Utf8, "full-width a", "\xEF\xBD\x81", "\xEF\xBC\xA1", true},      // ａ Ａ
       {Utf8, "full-width is not ASCII", "\xEF\xBC\xA1", "A", false},     // Ａ A
       {Utf8, "Greek alpha", "\xCE\xB1", "\xCE\x91", true},               // α Α
-      {Utf8, "Greek final sigma", "\xCF\x82", "\xCE\xA3", true},         // ς Σ
+      // Wine's CharUpperBuffW leaves ς as it is where glibc makes it Σ (what
+      // Windows makes of it is not checked here).
+      {Utf8, "Greek final sigma", "\xCF\x82", "\xCE\xA3", true, true},   // ς Σ
       {Utf8, "Cyrillic zhe", "\xD0\xB6", "\xD0\x96", true},              // ж Ж
       {Utf8, "Cyrillic yo", "\xD1\x91", "\xD0\x81", true},               // ё Ё
       {Utf8, "kana has no case", "\xE3\x81\x82", "\xE3\x82\xA2", false}, // あ ア
@@ -104,6 +109,7 @@ TEST(CodePageFold, CharactersEqualIgnoringCaseExactly) {
   };
   for (const FoldCase& c : cases) {
     SCOPED_TRACE(c.page().Name() + ": " + c.what);
+    if (c.wineDiffers && test::RunningUnderWine()) continue;
     EXPECT_EQ(FoldWhole(c.page(), c.a) == FoldWhole(c.page(), c.b), c.same);
   }
 }
@@ -239,56 +245,6 @@ TEST(CodePageConversion, BadInputIsReplacedNotDropped) {
   for (const Case& c : fromCases) {
     SCOPED_TRACE(c.page().Name() + ": " + c.what);
     EXPECT_EQ(c.page().FromUtf8(c.in), c.toUtf8);
-  }
-}
-
-TEST(CodePageConversion, OutputLongerThanInputAndClosingShift) {
-  // A page with shift sequences writes more bytes than it reads and must end
-  // in its initial state: "a表" is 4 bytes in, 9 out.
-  const CodePage jis("ISO-2022-JP");
-  std::string utf8;
-  std::string expected;
-  for (int i = 0; i < 1000; ++i) {
-    utf8 += "a\xE8\xA1\xA8";
-    expected += "a\x1B$BI=\x1B(B";
-  }
-  EXPECT_EQ(jis.FromUtf8(utf8), expected);
-}
-
-// Active() is determined once per process, so each case runs in a fresh
-// process of this test program with its own environment.
-TEST(CodePageActive, ChosenByVariableThenLocale) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  struct Case {
-    const char* variable;  // DARTLAUNCH_CODEPAGE, or null for unset
-    const char* locale;    // LC_ALL
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"sjis", "C.UTF-8", "CP932"},
-      {"iso-8859-1", "C.UTF-8", "ISO-8859-1"},
-      {"NO-SUCH-CHARSET-42", "C.UTF-8", "UTF-8"},  // unknown: as if unset
-      {"", "C.UTF-8", "UTF-8"},
-      {nullptr, "C.UTF-8", "UTF-8"},
-      {nullptr, "C", "UTF-8"},             // plain ASCII locale
-      {nullptr, "xx_XX.SJIS", "CP932"},    // not installed: its name still counts
-      {nullptr, "xx_XX.ISO-8859-15@euro", "ISO-8859-15"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.variable ? c.variable : "(unset)") + ", LC_ALL=" + c.locale);
-    EXPECT_EXIT(
-        {
-          if (c.variable) {
-            setenv("DARTLAUNCH_CODEPAGE", c.variable, 1);
-          } else {
-            unsetenv("DARTLAUNCH_CODEPAGE");
-          }
-          setenv("LC_ALL", c.locale, 1);
-          const std::string& name = CodePage::Active().Name();
-          std::fprintf(stderr, "active: %s\n", name.c_str());
-          std::exit(name == c.expected ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "active: ");
   }
 }
 

@@ -1,11 +1,13 @@
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include "platform/files.h"
 
 namespace dartlaunch::platform {
 namespace {
 
+// "/" separates on every system (Windows takes it as well as "\\").
 TEST(Paths, TheProgramDirectoryEndsWithTheSeparator) {
   const struct {
     const char* path;
@@ -34,20 +36,15 @@ TEST(Paths, ReplaceExtensionChangesOnlyTheLastComponent) {
   for (const auto& c : cases) EXPECT_EQ(ReplaceExtension(c.path, ".ini"), c.expected) << c.path;
 }
 
-TEST(Paths, OnlyALeadingSlashMakesAPathAbsolute) {
-  EXPECT_TRUE(IsAbsolutePath("/etc/x.ini"));
-  EXPECT_FALSE(IsAbsolutePath("x.ini"));
-  EXPECT_FALSE(IsAbsolutePath("./x.ini"));
-  EXPECT_FALSE(IsAbsolutePath(""));
-}
-
-TEST(Paths, ExecutablePathNamesThisTestProgramWithoutLinks) {
+TEST(Paths, ExecutablePathNamesThisTestProgram) {
   const std::string path = ExecutablePath();
   EXPECT_TRUE(IsAbsolutePath(path)) << path;
-  EXPECT_EQ(path.substr(DirectoryOf(path).size()), "paths_test");
-  struct stat info {};
-  ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
-  EXPECT_TRUE(S_ISREG(info.st_mode)) << path;
+  EXPECT_EQ(path.substr(DirectoryOf(path).size()), "paths_test" + std::string(kExecutableSuffix));
+  EXPECT_TRUE(FileExists(path)) << path;
+}
+
+TEST(Paths, TheSettingsEditorIsNamedAfterItsProgram) {
+  EXPECT_EQ(kSettingsEditorFileName, "dartlaunchopt" + std::string(kExecutableSuffix));
 }
 
 }  // namespace

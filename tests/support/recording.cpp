@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include "tests/support/system.h"
+
 namespace dartlaunch::test {
 namespace {
 
@@ -53,7 +55,10 @@ std::optional<std::string> ReadWhole(const std::string& path) {
 
 }  // namespace
 
-const char* ArgvRecorderPath() { return DARTLAUNCH_ARGV_RECORDER; }
+const char* ArgvRecorderPath() {
+  static const std::string path = HostPath(DARTLAUNCH_ARGV_RECORDER);
+  return path.c_str();
+}
 
 std::optional<std::string> Recording::Env(std::string_view name) const {
   for (const std::string& entry : environment) {
@@ -84,11 +89,13 @@ std::optional<Recording> ParseRecording(std::string_view text) {
     const std::string_view key = line.substr(0, blank);
     const std::string_view value = line.substr(blank + 1);
 
-    if (key == "arg" || key == "cwd" || key == "env") {
+    if (key == "arg" || key == "cwd" || key == "env" || key == "cmdline" || key == "exe") {
       std::optional<std::string> bytes = Unescaped(value);
       if (!bytes) return std::nullopt;
       if (key == "arg") recording.argv.push_back(std::move(*bytes));
       else if (key == "cwd") recording.cwd = std::move(*bytes);
+      else if (key == "cmdline") recording.commandLine = std::move(*bytes);
+      else if (key == "exe") recording.executable = std::move(*bytes);
       else recording.environment.push_back(std::move(*bytes));
       continue;
     }
@@ -102,6 +109,7 @@ std::optional<Recording> ParseRecording(std::string_view text) {
     else if (key == "stdin_null") recording.stdinIsNull = *number != 0;
     else if (key == "blocked") recording.blockedSignals.push_back(static_cast<int>(*number));
     else if (key == "ignored") recording.ignoredSignals.push_back(static_cast<int>(*number));
+    else if (key == "handle") recording.openHandles.push_back(static_cast<unsigned long>(*number));
     else return std::nullopt;
   }
   if (!complete) return std::nullopt;
@@ -122,14 +130,14 @@ std::optional<Recording> WaitForRecording(const std::string& path,
 
 ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
   if (const char* old = std::getenv(name_.c_str())) previous_ = old;
-  setenv(name_.c_str(), value.c_str(), 1);
+  SetEnv(name_, value);
 }
 
 ScopedEnv::~ScopedEnv() {
   if (previous_) {
-    setenv(name_.c_str(), previous_->c_str(), 1);
+    SetEnv(name_, *previous_);
   } else {
-    unsetenv(name_.c_str());
+    UnsetEnv(name_);
   }
 }
 

@@ -17,21 +17,32 @@ namespace dartlaunch::test {
 // The environment variable naming the file the recorder writes.
 inline constexpr char kRecordVariable[] = "DARTLAUNCH_RECORD";
 
-// The full path of the argv_recorder program built with the tests.
+// The environment variable naming handles (decimal, comma-separated) whose
+// presence the Windows recorder checks.
+inline constexpr char kProbeHandlesVariable[] = "DARTLAUNCH_PROBE_HANDLES";
+
+// The full path of the argv_recorder program built with the tests, as the
+// running system names it.
 const char* ArgvRecorderPath();
 
 struct Recording {
+  // Both systems:
   long pid = 0;
   long parentPid = 0;
+  std::vector<std::string> argv;         // argv[0] first: bytes as received; UTF-8 on Windows
+  std::string cwd;                       // working directory
+  std::vector<std::string> environment;  // "NAME=value", in the recorder's order
+  // POSIX only:
   long sessionId = 0;
   long processGroup = 0;
-  std::vector<std::string> argv;         // argv[0] first, bytes as received
-  std::string cwd;                       // working directory
   std::vector<int> fds;                  // open descriptors, ascending
   bool stdinIsNull = false;              // standard input is the null device
   std::vector<int> blockedSignals;       // the signal mask, ascending
   std::vector<int> ignoredSignals;       // signals set to "ignore", ascending
-  std::vector<std::string> environment;  // "NAME=value", in the recorder's order
+  // Windows only (texts in UTF-8):
+  std::string commandLine;               // exactly as the system passed it
+  std::string executable;                // full path of the program that ran
+  std::vector<unsigned long> openHandles;  // of those probed, the ones open in it
 
   // The value of environment variable `name`, or nullopt when it is not set.
   std::optional<std::string> Env(std::string_view name) const;

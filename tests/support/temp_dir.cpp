@@ -9,16 +9,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/support/system.h"
+
 namespace dartlaunch::test {
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/dartlaunch-test-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
-  path_ = std::string(buffer.data()) + "/";
-}
+TempDir::TempDir() : path_(MakeTemporaryDirectory()) {}
 
 TempDir::~TempDir() {
   std::error_code ignored;

@@ -9,12 +9,12 @@ namespace dartlaunch::test {
 
 class TempDir {
  public:
-  TempDir();   // creates a fresh directory under $TMPDIR (or /tmp)
+  TempDir();   // creates a fresh directory in the system's temporary folder
   ~TempDir();  // removes it recursively
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  // The directory's path, ending with "/".
+  // The directory's path, ending with the separator ("/", or "\" on Windows).
   const std::string& Path() const { return path_; }
   // Path() + name.
   std::string File(std::string_view name) const;
