@@ -153,6 +153,14 @@ void ReplaceFileContent(const std::string& path, std::string_view content) {
   if (error == 0 && !FlushFileBuffers(file.get())) error = GetLastError();
   const DWORD closeError = file.Close();
   if (error == 0) error = closeError;
+  // The original's attributes go with the new content whichever way it
+  // replaces the original (and Wine's ReplaceFileW carries none over).
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if (error == 0 && existed && (attributes & kKept) != 0 &&
+      !SetFileAttributesW(temporary.c_str(), attributes & kKept)) {
+    error = GetLastError();
+  }
   if (error == 0) {
     // ReplaceFileW gives the new content the original's attributes, owner
     // and security; where the file system cannot do that, a plain rename

@@ -1,4 +1,5 @@
 #include "common/integer_text.h"
+#include "common/text.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +80,8 @@ TEST(IntegerToText, WritesDecimalWithAMinusSign) {
 }
 
 TEST(NotAnIntegerMessage, QuotesTheText) {
-  EXPECT_EQ(NotAnIntegerMessage("abc"), "'abc' は整数ではありません");
-  EXPECT_EQ(NotAnIntegerMessage(""), "'' は整数ではありません");
+  EXPECT_EQ(NotAnIntegerMessage("abc"), SourceText("'abc' は整数ではありません"));
+  EXPECT_EQ(NotAnIntegerMessage(""), SourceText("'' は整数ではありません"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
+#include "common/text.h"
 
 namespace dartlaunch {
 namespace {
@@ -150,7 +151,7 @@ TEST(WriteSettings, ARefusedValueLeavesTheFileAsItWas) {
     WriteEditorSettings(file, s);
     FAIL() << "a value with a line end was accepted";
   } catch (const SettingsWriteError& error) {
-    EXPECT_EQ(std::string(error.what()).rfind(path + " に書き込めません", 0), 0u) << error.what();
+    EXPECT_EQ(std::string(error.what()).rfind(path + SourceText(" に書き込めません"), 0), 0u) << error.what();
   }
   EXPECT_THROW(file.Commit(), SettingsWriteError);
   EXPECT_EQ(dir.Read("app.ini"), before);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "common/text.h"
 
 namespace dartlaunch {
 namespace {
@@ -333,7 +334,7 @@ TEST(SettingsFileWrite, WhatCannotReadBackTheSameIsRefusedAndNothingOfTheBatchIs
       file.WriteString(c.section, c.key, c.value);
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const SettingsWriteError& error) {
-      EXPECT_EQ(std::string(error.what()).rfind(path + " に書き込めません", 0), 0u) << error.what();
+      EXPECT_EQ(std::string(error.what()).rfind(path + SourceText(" に書き込めません"), 0), 0u) << error.what();
       EXPECT_EQ(error.path(), path);
     }
     EXPECT_THROW(file.Commit(), SettingsWriteError) << c.what;
@@ -385,7 +386,7 @@ TEST(SettingsFileWrite, ARefusedFileNamesThePathAndTheSystemsReason) {
     FAIL() << "writing under a regular file succeeded";
   } catch (const SettingsWriteError& error) {
     EXPECT_FALSE(error.reason().empty());
-    EXPECT_EQ(std::string(error.what()), path + " に書き込めません\n" + error.reason());
+    EXPECT_EQ(std::string(error.what()), path + SourceText(" に書き込めません\n") + error.reason());
   }
   EXPECT_EQ(dir.Read("file.txt"), "a regular file");
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/system.h"
+
 namespace dartlaunch {
 namespace {
 
@@ -169,6 +171,7 @@ TEST(MatchPrefixText, LengthIsOfTheMatchedText) {
     std::string text;
     std::string prefix;
     std::size_t expected;
+    bool wineDiffers = false;  // Wine's case table leaves ı as it is; glibc makes it I
   };
   const Case cases[] = {
       {Utf8, "ASCII", "Mail", "mA", 2},
@@ -176,7 +179,7 @@ TEST(MatchPrefixText, LengthIsOfTheMatchedText) {
       {Utf8, "prefix longer than text", "ma", "mail", npos},
       {Utf8, "mismatch", "mail", "mo", npos},
       {Utf8, "empty prefix", "mail", "", 0},
-      {Utf8, "dotless i is longer than I", "\xC4\xB1x", "I", 2},               // ıx
+      {Utf8, "dotless i is longer than I", "\xC4\xB1x", "I", 2, true},         // ıx
       {Utf8, "accented", "\xC3\xA9t\xC3\xA9", "\xC3\x89T", 3},                 // été / ÉT
       {Cp932, "full-width", "\x82\x81x", "\x82\x60", 2},                       // ａx / Ａ
       {Cp932, "first half of a pair", "\x83\x5C" "x", "\x83", npos},          // ソx
@@ -184,6 +187,7 @@ TEST(MatchPrefixText, LengthIsOfTheMatchedText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page().Name() + ": " + c.what);
+    if (c.wineDiffers && test::RunningUnderWine()) continue;
     EXPECT_EQ(MatchPrefixText(c.text, c.prefix, c.page()), c.expected);
   }
 }

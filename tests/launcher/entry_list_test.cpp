@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/system.h"
 #include "tests/support/temp_dir.h"
 
 namespace dartlaunch {
@@ -207,15 +208,17 @@ TEST(EntryList, Utf8NamesFoldCharacterByCharacter) {
     std::string query;
     std::string value;
     std::size_t prefixLine;
+    bool wineDiffers = false;  // Wine's case table leaves ſ as it is; glibc makes it S
   };
   const Probe probes[] = {
       {"ａＢＣ", "fullwidth", 0}, {"ａ", "", 0},          {"éCLAIR", "e-acute", 1},
       {"é", "", 1},                {"E", "", npos},        {"σοφια", "greek", 2},
-      {"σοφ", "", 2},              {"STOP", "long-s", 3},  {"st", "", 3},
+      {"σοφ", "", 2},              {"STOP", "long-s", 3, true},  {"st", "", 3, true},
       {"\xFF", "invalid", 4},      {"\xFE", "", npos},
       // A lead byte alone is a character of its own, not the start of 'É'.
       {"\xC3", "", npos}};
   for (const Probe& p : probes) {
+    if (p.wineDiffers && test::RunningUnderWine()) continue;
     EXPECT_EQ(list.ValueOf(p.query), p.value) << p.query;
     EXPECT_EQ(list.FindPrefix(p.query), p.prefixLine) << p.query;
   }
@@ -280,20 +283,36 @@ TEST(EntryListLoad, EmptyFileHasNoLines) {
   EXPECT_EQ(EntryList::Load(dir.Write("empty.dat", ""), Utf8()).Count(), 0u);
 }
 
-void ExpectLoadFails(const std::string& path, int error) {
+void ExpectLoadFails(const std::string& path, std::error_code error) {
   try {
     EntryList::Load(path, Utf8());
     ADD_FAILURE() << "no error for " << path;
   } catch (const std::system_error& e) {
-    EXPECT_EQ(e.code().value(), error) << e.what();
+    EXPECT_EQ(e.code(), error) << e.what();
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
   }
+}
+
+void ExpectLoadFails(const std::string& path, int error) {
+  ExpectLoadFails(path, std::error_code(error, std::generic_category()));
+}
+
+// The error the system gives for reading `path` (a directory, say): what
+// loading it must pass on.
+std::error_code ReadingError(const std::string& path) {
+  try {
+    platform::ReadWholeFile(path);
+  } catch (const std::system_error& e) {
+    return e.code();
+  }
+  ADD_FAILURE() << "reading " << path << " succeeded";
+  return {};
 }
 
 TEST(EntryListLoad, ErrorsNameThePath) {
   test::TempDir dir;
   ExpectLoadFails(dir.File("missing.dat"), ENOENT);
-  ExpectLoadFails(dir.Path(), EISDIR);
+  ExpectLoadFails(dir.Path(), ReadingError(dir.Path()));  // EISDIR on POSIX
 }
 
 // A FIFO would block the load for good and an endless device would be read

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "tests/support/native_path.h"
+
 namespace dartlaunch {
 namespace {
 
@@ -22,10 +24,13 @@ void PrintTo(const ExpandCase& c, std::ostream* os) {
 
 class ExpandMacroTable : public ::testing::TestWithParam<ExpandCase> {};
 
+// The paths of the table are written with "/" and given to ExpandMacro with
+// the system's separator.
 TEST_P(ExpandMacroTable, GivesTheCommandLine) {
   const ExpandCase& c = GetParam();
   const CodePage utf8("UTF-8");
-  EXPECT_EQ(ExpandMacro(c.commandTemplate, c.value, utf8), c.expected)
+  using test::NativePath;
+  EXPECT_EQ(ExpandMacro(NativePath(c.commandTemplate), NativePath(c.value), utf8), NativePath(c.expected))
       << "template: " << c.commandTemplate << "  value: " << c.value;
 }
 

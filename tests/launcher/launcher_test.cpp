@@ -12,7 +12,9 @@
 
 #include "common/text.h"
 #include "launcher/messages.h"
+#include "platform/paths.h"
 #include "tests/launcher/launcher_fakes.h"
+#include "tests/support/native_path.h"
 
 namespace dartlaunch {
 namespace {
@@ -25,7 +27,10 @@ using test::RecordingStarter;
 const char kExe[] = "/opt/dl/dartlaunch";
 const char kSettingsPath[] = "/opt/dl/dartlaunch.ini";
 const char kDefaultList[] = "/opt/dl/dartlaunch.dat";
-const char kSettingsEditor[] = "/opt/dl/dartlaunchopt";
+const std::string kSettingsEditor = "/opt/dl/" + std::string(platform::kSettingsEditorFileName);
+// The value of the entry "mail", written with the system's separator, so that
+// "%D" finds its directory.
+const std::string kMailValue = test::NativePath("/var/mail/root");
 
 // A window that records what the launcher does to it. Like the real one, a
 // close request runs the launcher's close handling at once.
@@ -64,7 +69,7 @@ class LauncherTest : public ::testing::Test {
  protected:
   LauncherTest() {
     files.contents[kSettingsPath] = "";
-    files.contents[kDefaultList] = "mail=/var/mail/root\nMail=/other\ndocs=/usr/share/doc/readme\n"
+    files.contents[kDefaultList] = "mail=" + kMailValue + "\nMail=/other\ndocs=/usr/share/doc/readme\n"
                                    "empty=\n=/notes/empty-name.txt\n";
     settings.stored.app_path = "open %P";
     settings.stored.shift_app_path = "files %D";
@@ -117,7 +122,8 @@ TEST_F(LauncherTest, MissingNamedSettingsFileStillStartsTheEditorWithoutArgument
 
 TEST_F(LauncherTest, SettingsEditorInADirectoryWithABlankIsQuoted) {
   Start({}, "/opt/my tools/dartlaunch");
-  EXPECT_EQ(starter.started, std::vector<std::string>{"\"/opt/my tools/dartlaunchopt\""});
+  EXPECT_EQ(starter.started,
+            std::vector<std::string>{"\"/opt/my tools/" + std::string(platform::kSettingsEditorFileName) + "\""});
 }
 
 TEST_F(LauncherTest, SettingsEditorThatFailsToStartIsReportedToo) {
@@ -233,7 +239,7 @@ TEST_F(LauncherTest, EnterStartsTheExpandedTemplateAndCloses) {
   Start();
   EXPECT_EQ(KeyDown("MAIL", kKeyEnter), 0);
   // The first line named mail ignoring case wins.
-  EXPECT_EQ(starter.started, std::vector<std::string>{"open /var/mail/root"});
+  EXPECT_EQ(starter.started, std::vector<std::string>{"open " + kMailValue});
   EXPECT_EQ(window.closeRequests, 1);
   ASSERT_EQ(settings.writes.size(), 1u);
   EXPECT_EQ(launcher->Entries(), nullptr);
@@ -244,14 +250,14 @@ TEST_F(LauncherTest, EnterVariantsPickTheirTemplate) {
     const char* what;
     Modifiers modifiers;
     const char* shiftTemplate;
-    const char* expected;
+    std::string expected;
   };
   const Case cases[] = {
-      {"Shift+Enter", {true, false, false}, "files %D", "files /var/mail"},
-      {"Shift+Enter, empty shift template", {true, false, false}, "", "open /var/mail/root"},
-      {"Ctrl+Enter", {false, true, false}, "files %D", "open /var/mail/root"},
-      {"Alt+Enter", {false, false, true}, "files %D", "open /var/mail/root"},
-      {"Shift+Ctrl+Enter", {true, true, false}, "files %D", "open /var/mail/root"},
+      {"Shift+Enter", {true, false, false}, "files %D", "files " + test::NativePath("/var/mail")},
+      {"Shift+Enter, empty shift template", {true, false, false}, "", "open " + kMailValue},
+      {"Ctrl+Enter", {false, true, false}, "files %D", "open " + kMailValue},
+      {"Alt+Enter", {false, false, true}, "files %D", "open " + kMailValue},
+      {"Shift+Ctrl+Enter", {true, true, false}, "files %D", "open " + kMailValue},
   };
   for (const Case& c : cases) {
     settings.stored.shift_app_path = c.shiftTemplate;
@@ -285,9 +291,10 @@ TEST_F(LauncherTest, EditorCommandsUseTheDefaultEditorWhenEditPathIsEmpty) {
   files.contents["/path/list.dat"] = "a=1\n";
   Start();
   EXPECT_EQ(KeyDown("", kKeyD, {false, true, false}), 0);
-  EXPECT_EQ(starter.started, std::vector<std::string>{"xdg-open /path/list.dat"});
+  EXPECT_EQ(starter.started,
+            std::vector<std::string>{std::string(platform::kDefaultTextEditor) + " /path/list.dat"});
   // The default is kept for the rest of the run, and only the geometry is written.
-  EXPECT_EQ(launcher->Settings().Edit_path, "xdg-open");
+  EXPECT_EQ(launcher->Settings().Edit_path, platform::kDefaultTextEditor);
   ASSERT_EQ(settings.writes.size(), 1u);
   EXPECT_EQ(settings.writes[0].first, kSettingsPath);
 }
@@ -369,7 +376,7 @@ TEST_F(LauncherTest, CaptionFollowsTheValueAndStaysWhenNothingMatches) {
   }
   window.text = "mail";
   launcher->OnTextChanged();
-  EXPECT_EQ(window.caption, "/var/mail/root");
+  EXPECT_EQ(window.caption, kMailValue);
   for (const char* text : {"mai", "empty", ""}) {
     window.text = text;
     launcher->OnTextChanged();

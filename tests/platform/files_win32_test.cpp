@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "tests/support/system.h"
 #include "tests/support/temp_dir.h"
 
 namespace dartlaunch::platform {
@@ -74,7 +75,19 @@ TEST(Win32Files, AFileLockedByAnotherProgramIsLeftAsItWas) {
   }
   CloseHandle(holder);
   EXPECT_EQ(ReadFileOrFail(path), "old");
-  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"app.ini"});
+  std::vector<std::string> names = Names(dir.Path());
+  if (test::RunningUnderWine()) {
+    // Wine's ReplaceFileW first makes an empty "rf*.tmp" with
+    // GetTempFileNameW to move the original aside, and leaves it behind when
+    // the original cannot be moved; Windows makes no such file.
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& name) {
+                                 return name.rfind("rf", 0) == 0 && name.size() > 4 &&
+                                        name.compare(name.size() - 4, 4, ".tmp") == 0;
+                               }),
+                names.end());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"app.ini"});
 }
 
 // While the entry list is read, other programs may read it but not write it.

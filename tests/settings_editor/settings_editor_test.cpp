@@ -15,6 +15,7 @@
 #include "common/settings_file.h"
 #include "common/text.h"
 #include "settings_editor/settings_store.h"
+#include "tests/support/native_path.h"
 #include "tests/support/temp_dir.h"
 
 namespace dartlaunch {
@@ -264,7 +265,7 @@ TEST_F(SettingsEditorTest, IntegerFieldsConvertLikeThePlatformOrStopTheSave) {
         EXPECT_EQ(field == EditorField::Width ? stored.Width : stored.downcount, *c.value);
       } else {
         EXPECT_EQ(caseView.errors,
-                  std::vector<std::string>{"'" + std::string(c.text) + "' は整数ではありません"});
+                  std::vector<std::string>{SourceText("'" + std::string(c.text) + "' は整数ではありません")});
         EXPECT_FALSE(caseView.ended);
         EXPECT_EQ(dir.Read("dartlaunch.ini"), original);
       }
@@ -276,7 +277,7 @@ TEST_F(SettingsEditorTest, ConversionErrorStopsBeforeTheFileIsCreated) {
   Start();
   view.texts[EditorField::DropDownLines] = "five";
   editor.Save();
-  EXPECT_EQ(view.errors, std::vector<std::string>{"'five' は整数ではありません"});
+  EXPECT_EQ(view.errors, std::vector<std::string>{SourceText("'five' は整数ではありません")});
   EXPECT_FALSE(std::filesystem::exists(dir.File("dartlaunch.ini")));
 
   // A pasted text of megabytes is named in the box shortened.
@@ -285,7 +286,7 @@ TEST_F(SettingsEditorTest, ConversionErrorStopsBeforeTheFileIsCreated) {
   view.texts[EditorField::DropDownLines] = pasted + "x";
   editor.Save();
   EXPECT_EQ(view.errors,
-            std::vector<std::string>{"'" + ShortenForDisplay(pasted) + "' は整数ではありません"});
+            std::vector<std::string>{SourceText("'" + ShortenForDisplay(pasted) + "' は整数ではありません")});
 
   // The dialog stays: after a correction OK completes.
   view.texts[EditorField::DropDownLines] = "6";
@@ -301,7 +302,7 @@ TEST_F(SettingsEditorTest, RefusedWriteShowsThePathWritesNothingAndStaysOpen) {
   editor.Save();
 
   ASSERT_EQ(view.errors.size(), 1u);
-  const std::string expected = dir.File("missing-dir/dartlaunch.ini") + " に書き込めません";
+  const std::string expected = dir.File("missing-dir/dartlaunch.ini") + SourceText(" に書き込めません");
   EXPECT_EQ(view.errors[0].substr(0, expected.size()), expected);
   EXPECT_FALSE(view.ended);
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing-dir")));
@@ -342,7 +343,7 @@ TEST_F(SettingsEditorTest, LoadingAFileClearsTheBoxesThePreviousFileChecked) {
                                                    {"/elsewhere/off.ini", false}};
   for (const auto& [chosen, checked] : switches) {
     SCOPED_TRACE(chosen);
-    dialogs.answers = {std::string(chosen)};
+    dialogs.answers = {test::NativePath(chosen)};  // as the system's dialog writes it
     editor.BrowseForSettingsFile();
     EXPECT_EQ(view.checks, AllBoxes(checked));
   }
