@@ -2,7 +2,9 @@
 # One entry point for a fresh Debian 12 machine (run as root): installs what is
 # missing, configures and builds, then does what the first argument asks.
 #   run        start the launcher on the bundled sample settings and entry list
-#   test       build and run every test
+#   test       build and run every test: the native build in build/, then the
+#              Windows cross build in build-win/ with its tests under Wine
+#   windows    only the Windows cross build and its tests under Wine
 #   sanitize   build the tests with AddressSanitizer and UBSan in build-asan/ and run them
 #   bench      build in Release and run the benchmarks
 #   package    build the programs in Release and make the Debian package in build-package/package/
@@ -11,8 +13,8 @@ cd "$(dirname "$0")/.."
 
 action=${1:-}
 case "$action" in
-  run|test|sanitize|bench|package) ;;
-  *) echo "usage: $0 run|test|sanitize|bench|package" >&2; exit 2 ;;
+  run|test|windows|sanitize|bench|package) ;;
+  *) echo "usage: $0 run|test|windows|sanitize|bench|package" >&2; exit 2 ;;
 esac
 
 packages=(
@@ -24,6 +26,7 @@ packages=(
   libxkbcommon-dev xkb-data x11-xkb-utils
   fcitx5 fcitx5-anthy fcitx5-frontend-qt6 dbus weston xwayland qt6-wayland
   xdg-utils dpkg-dev lintian desktop-file-utils man-db gzip
+  g++-mingw-w64-x86-64-posix googletest wine wine64 locales
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -35,6 +38,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}"
 fi
+
+# Wine takes its ANSI code page from the Unix locale: the Windows tests run
+# under ja_JP.UTF-8 (code page 932) and en_US.UTF-8 (1252).
+for locale in ja_JP.UTF-8 en_US.UTF-8; do
+  if ! locale -a 2>/dev/null | grep -qix "${locale/UTF-8/utf8}"; then
+    grep -qx "$locale UTF-8" /etc/locale.gen 2>/dev/null || echo "$locale UTF-8" >> /etc/locale.gen
+    need_locale_gen=1
+  fi
+done
+if [ -n "${need_locale_gen:-}" ]; then locale-gen >/dev/null; fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 build() {  # build <dir> [cmake options...]
@@ -48,9 +61,14 @@ case "$action" in
     build build
     exec ./build/bin/dartlaunch
     ;;
-  test)
-    build build
-    ctest --test-dir build --output-on-failure -j"$jobs"
+  test|windows)
+    if [ "$action" = test ]; then
+      build build
+      ctest --test-dir build --output-on-failure -j"$jobs"
+    fi
+    # The core and its tests cross-built for Windows (no Qt), run under Wine.
+    build build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DDARTLAUNCH_GUI=OFF -DDARTLAUNCH_BUILD_BENCH=OFF
+    ctest --test-dir build-win --output-on-failure -j"$jobs"
     ;;
   sanitize)
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DDARTLAUNCH_SANITIZE=address,undefined -DDARTLAUNCH_BUILD_BENCH=OFF
