@@ -3,11 +3,15 @@
 // Text inside the core is bytes in the active code page. This class knows where
 // the characters of such bytes begin and end, how a character maps to upper
 // case, and how to convert to and from UTF-8 for the user interface. Conversion
-// goes through the C library's iconv; case mapping through its wide-character
-// tables (a UTF-8 C locale object, independent of the process locale).
+// and case mapping are the system's: on POSIX systems the C library's iconv and
+// its wide-character tables (a UTF-8 C locale object, independent of the
+// process locale); on Windows MultiByteToWideChar, WideCharToMultiByte and
+// CharUpperBuffW.
 //
 // Supported fully: UTF-8 and CP932 (Shift-JIS as written by Japanese Windows).
-// Any other name iconv knows is treated as a single-byte code page.
+// Any other name the system knows is treated as a single-byte code page (on
+// Windows only pages that are single-byte are taken: "CP1252",
+// "WINDOWS-1251", "ISO-8859-15", ...).
 // Invalid or truncated sequences are never an error: each such byte is a
 // character of its own, compares equal only to itself and converts to U+FFFD.
 #pragma once
@@ -21,9 +25,9 @@ namespace dartlaunch {
 
 class CodePage {
  public:
-  // `name` is an iconv name such as "UTF-8", "CP932", "SHIFT_JIS" or
-  // "ISO-8859-1" (case does not matter). Throws std::invalid_argument when the
-  // C library cannot convert from or to it.
+  // `name` is a name such as "UTF-8", "CP932", "SHIFT_JIS" or "ISO-8859-1"
+  // (case does not matter). Throws std::invalid_argument when the system
+  // cannot convert from or to it.
   explicit CodePage(std::string_view name);
   ~CodePage();
   CodePage(CodePage&&) noexcept;
@@ -32,11 +36,13 @@ class CodePage {
   CodePage& operator=(const CodePage&) = delete;
 
   // The code page of this process: DARTLAUNCH_CODEPAGE when set and known,
-  // otherwise the character set of the user's locale (LC_CTYPE), otherwise
-  // UTF-8. Determined once, on first use.
+  // otherwise the system's choice (POSIX: the character set of the user's
+  // locale, LC_CTYPE; Windows: the ANSI code page, GetACP), otherwise UTF-8.
+  // Determined once, on first use.
   static const CodePage& Active();
 
-  // The canonical iconv name, e.g. "UTF-8" or "CP932".
+  // The canonical name, e.g. "UTF-8" or "CP932"; other pages keep the name
+  // they were given, in upper case.
   const std::string& Name() const;
   bool IsUtf8() const;
   bool IsDoubleByte() const;  // CP932 family: lead byte + trail byte

@@ -31,7 +31,9 @@ bool PathExists(const std::string& path);
 // std::system_error (with the path in its message) when the file exists but
 // cannot be read, EISDIR for a directory and NotARegularFile() for anything
 // else that is not a regular file (a FIFO, a device); such a file is never
-// read, and opening it never blocks.
+// read, and opening it never blocks. On Windows other programs may read the
+// file meanwhile but not write it; one that holds it open for writing makes
+// the read fail.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // As ReadWholeFile, into a LargeBuffer (huge pages where the system has them)

@@ -293,12 +293,6 @@ std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path) {
   return content;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::optional<LargeBuffer> content = ReadWholeFileToBuffer(path);
-  if (!content) return std::nullopt;
-  return std::string(content->data(), content->size());
-}
-
 void ReplaceFileContent(const std::string& path, std::string_view content) {
   const std::string target = FollowLinks(path);
   const std::string directory = DirectoryOf(target);

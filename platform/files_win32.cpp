@@ -114,7 +114,7 @@ std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path) {
     DWORD got = 0;
     if (!ReadFile(file.get(), content.data() + filled, chunk, &got, nullptr)) ThrowSystemError(GetLastError(), path);
     filled += got;
-    if (got == 0) break;
+    if (got < chunk) break;  // the end of the file
     if (filled == content.size() - 1) {  // the file grew since its size was taken
       LargeBuffer larger(content.size() * 2);
       std::memcpy(larger.data(), content.data(), filled);
@@ -124,12 +124,6 @@ std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path) {
   content.data()[filled] = '\0';
   content.SetSize(filled);
   return content;
-}
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::optional<LargeBuffer> content = ReadWholeFileToBuffer(path);
-  if (!content) return std::nullopt;
-  return std::string(content->data(), content->size());
 }
 
 void ReplaceFileContent(const std::string& path, std::string_view content) {

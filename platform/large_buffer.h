@@ -1,9 +1,10 @@
 // Memory for buffers of many megabytes that are filled once and then read a
 // lot: a file's whole content, tables with an entry per line of it.
 //
-// Where the system offers them, such a buffer is placed in huge pages: a
-// freshly mapped small page costs a fault and a zeroing each, which for tens
-// of megabytes takes longer than reading the file. Small buffers, and systems
+// Where the system offers them, such a buffer is placed in huge pages
+// (transparent huge pages on Linux; on Windows large pages, when the account
+// may lock memory in RAM): a freshly mapped small page costs a fault and a
+// zeroing each, which for tens of megabytes takes longer than reading the file. Small buffers, and systems
 // without huge pages, get ordinary heap memory. Either way the bytes are
 // uninitialised as far as the caller is concerned.
 #pragma once

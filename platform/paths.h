@@ -16,19 +16,27 @@ extern const std::string_view kDefaultTextEditor;    // "xdg-open" here, "notepa
 // File name of the settings editor beside the launcher.
 extern const std::string_view kSettingsEditorFileName;  // "dartlaunchopt" + kExecutableSuffix
 
-// Full path of the running executable, symbolic links resolved (so a link in
-// ~/bin still finds the files beside the real program). Throws
-// std::system_error when the system cannot tell.
+// Full path of the running executable, in the active code page. On POSIX
+// systems symbolic links are resolved (so a link in ~/bin still finds the
+// files beside the real program); on Windows it is the module's file name
+// ("C:\Tools\dartlaunch.exe"). Throws std::system_error when the system
+// cannot tell.
 std::string ExecutablePath();
 
 // The directory part of `path` including its trailing separator: everything up
-// to and including the last separator; empty when there is none.
+// to and including the last separator; empty when there is none. On Windows
+// both "\" and "/" separate, and the second byte of a double-byte character
+// of the active code page never does.
 std::string DirectoryOf(std::string_view path);
 
 // `path` with the extension of its last component replaced by `extension`
 // (".ini"), or with `extension` appended when the last component has none.
 std::string ReplaceExtension(std::string_view path, std::string_view extension);
 
+// True when `path` names the same file from any directory, so that it must
+// not be joined to one: a leading "/" here; on Windows a leading "\" or "/"
+// (the drive's root, or a share) or a drive letter and colon ("C:\x", and
+// "C:x" too, which joined to a directory would name nothing).
 bool IsAbsolutePath(std::string_view path);
 
 }  // namespace dartlaunch::platform

@@ -16,6 +16,7 @@ struct StartResult {
   std::string reason;  // the system's reason when not started, e.g. "No such file or directory"
 };
 
+// POSIX systems only (on Windows the line goes to the system as it stands).
 // Splits a command line the way a Windows program sees it: the program is the
 // first token (a leading double quote runs to the next double quote, with no
 // backslash rules; otherwise up to the first blank or tab); the arguments
@@ -42,14 +43,20 @@ struct ProcessContext {
 // programs later with the environment the program itself was started with.
 std::vector<std::string> CurrentEnvironment();
 
-// Starts `commandLine` as a new process and returns at once. The program is
-// searched in PATH (the context's, when it gives an environment) when it holds
-// no separator; no shell sees the line. The child gets the environment and
-// current directory of `context`, standard input from the null device,
-// standard output and error inherited, no other open descriptor, default
-// signal handling and a new session, so it outlives the caller. A blank line
-// is not started ("empty command line"); a working directory that cannot be
-// entered is the start's failure, with the system's reason.
+// Starts `commandLine` as a new process and returns at once, with the
+// environment and current directory of `context`; no shell sees the line. A
+// blank line is not started ("empty command line"); a working directory that
+// cannot be entered is the start's failure, with the system's reason.
+// POSIX: the line is split with SplitCommandLine; the program is searched in
+// PATH (the context's, when it gives an environment) when it holds no
+// separator; the child gets standard input from the null device, standard
+// output and error inherited, no other open descriptor, default signal
+// handling and a new session, so it outlives the caller.
+// Windows: CreateProcessW gets the line unchanged (converted from the active
+// code page), takes the program from its first token by its own rules and
+// searches it in the usual places (the caller's PATH); the program splits its
+// arguments itself. No handle is inherited, the start-up record has every
+// option off, and the process and thread handles are closed at once.
 StartResult RunCommand(std::string_view commandLine, const ProcessContext& context = {});
 
 // The seam through which the programs start processes, so that tests can

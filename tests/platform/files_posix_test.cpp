@@ -23,18 +23,9 @@
 namespace dartlaunch::platform {
 namespace {
 
+using test::Names;
 using test::ReadFileOrFail;
 using test::TempDir;
-
-// Names in a directory (sorted), to see that no temporary file is left behind.
-std::vector<std::string> Names(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 mode_t ModeOf(const std::string& path) {
   struct stat info {};

@@ -18,17 +18,9 @@
 namespace dartlaunch::platform {
 namespace {
 
+using test::Names;
 using test::ReadFileOrFail;
 using test::TempDir;
-
-std::vector<std::string> Names(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 

@@ -28,25 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/record_escape.h"
+
 extern char** environ;
 
 namespace {
 
-std::string Escaped(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte > 0x20 && byte < 0x7F && byte != '%') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    }
-  }
-  return out;
-}
+std::string Escaped(const std::string& text) { return dartlaunch::test::EscapedForRecord(text); }
 
 std::vector<int> OpenDescriptors() {
   std::vector<int> fds;

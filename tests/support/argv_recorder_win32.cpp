@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/record_escape.h"
+
 namespace {
 
 std::string Utf8(const wchar_t* text, std::size_t length) {
@@ -38,21 +40,7 @@ std::string Utf8(const wchar_t* text, std::size_t length) {
 
 std::string Utf8(const std::wstring& text) { return Utf8(text.data(), text.size()); }
 
-std::string Escaped(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte > 0x20 && byte < 0x7F && byte != '%') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    }
-  }
-  return out;
-}
+std::string Escaped(const std::string& text) { return dartlaunch::test::EscapedForRecord(text); }
 
 std::wstring Variable(const wchar_t* name) {
   std::wstring value(256, L'\0');

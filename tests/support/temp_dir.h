@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dartlaunch::test {
 
@@ -29,5 +30,9 @@ class TempDir {
 
 // The whole content of any file (empty string and a test failure when unreadable).
 std::string ReadFileOrFail(const std::string& path);
+
+// The names in a directory, sorted (to see, say, that no temporary file is
+// left behind).
+std::vector<std::string> Names(const std::string& directory);
 
 }  // namespace dartlaunch::test
