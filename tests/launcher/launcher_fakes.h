@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/settings_file.h"
+#include "launcher/launcher.h"
 #include "launcher/launcher_services.h"
 
 namespace dartlaunch::test {
@@ -65,6 +66,25 @@ class FakeFiles : public LauncherFiles {
   }
   std::map<std::string, std::string> contents;
   std::set<std::string> unreadable;
+};
+
+// A window that keeps a fixed geometry and closes at once.
+class StillWindow : public LauncherWindow {
+ public:
+  void ApplyGeometry(const WindowGeometry& g) override { geometry = g; }
+  WindowGeometry CurrentGeometry() const override { return geometry; }
+  void SetDropDownCount(int) override {}
+  void SetCaption(const std::string&) override {}
+  void ShowEntries(const EntryList*) override {}
+  void HookDeactivation() override {}
+  void SetAutoDropDown(bool) override {}
+  std::string FieldText() const override { return text; }
+  void RequestClose() override {
+    if (launcher) launcher->OnClose();
+  }
+  Launcher* launcher = nullptr;
+  WindowGeometry geometry;
+  std::string text;
 };
 
 }  // namespace dartlaunch::test

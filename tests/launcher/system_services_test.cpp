@@ -18,6 +18,7 @@ namespace {
 
 using test::RecordingMessages;
 using test::RecordingStarter;
+using test::StillWindow;
 using test::TempDir;
 
 // Settings written by hand: other letter case, comments, blank lines, CR LF
@@ -107,25 +108,6 @@ TEST(SystemLauncherFiles, ChecksAndLoadsTheEntryList) {
   ASSERT_EQ(entries->Count(), 2u);
   EXPECT_EQ(entries->ValueOf("DOCS"), "/usr/share/doc");
 }
-
-// A window that keeps a fixed geometry and closes at once.
-class StillWindow : public LauncherWindow {
- public:
-  void ApplyGeometry(const WindowGeometry& g) override { geometry = g; }
-  WindowGeometry CurrentGeometry() const override { return geometry; }
-  void SetDropDownCount(int) override {}
-  void SetCaption(const std::string&) override {}
-  void ShowEntries(const EntryList*) override {}
-  void HookDeactivation() override {}
-  void SetAutoDropDown(bool) override {}
-  std::string FieldText() const override { return text; }
-  void RequestClose() override {
-    if (launcher) launcher->OnClose();
-  }
-  Launcher* launcher = nullptr;
-  WindowGeometry geometry;
-  std::string text;
-};
 
 TEST(LauncherOnRealFiles, StartCommandAndCloseWriteOnlyTheGeometry) {
   TempDir dir;
