@@ -7,7 +7,7 @@
 namespace dartlaunch::platform {
 namespace {
 
-// "/" separates on every system (Windows takes it as well as "\\").
+// "/" separates on every system (Windows takes it as well as "\").
 TEST(Paths, TheProgramDirectoryEndsWithTheSeparator) {
   const struct {
     const char* path;
