@@ -55,10 +55,10 @@ class Win32LauncherTest : public ::testing::Test {
     Launcher launcher({settings, files, messages_, starter}, window, folder_ + "dartlaunch.exe",
                       std::move(arguments));
     window.launcher = &launcher;
-    launcher.FormCreate();
+    launcher.Start();
     if (!launcher.EndRequested()) {
       window.text = text;
-      launcher.CombokeyDown(key, modifiers);
+      launcher.OnKeyDown(key, modifiers);
       editPath_ = launcher.Settings().Edit_path;
     }
     return starter.started;
@@ -125,10 +125,10 @@ TEST_F(Win32LauncherTest, TheSystemStartsTheSettingsEditorByItsFullPath) {
   StillWindow window;
   Launcher launcher({settings, files, messages_, starter}, window, folder + "dartlaunch.exe", {});
   window.launcher = &launcher;
-  launcher.FormCreate();
+  launcher.Start();
   ASSERT_FALSE(launcher.EndRequested());
   int key = kKeyF12;
-  launcher.CombokeyDown(key, {});
+  launcher.OnKeyDown(key, {});
 
   EXPECT_EQ(messages_.shown, std::vector<std::string>{});
   const std::optional<test::Recording> recording = test::WaitForRecording(recordPath);
