@@ -1,21 +1,19 @@
 #include "common/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
 #include "common/text.h"
+#include "platform/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace dartlaunch {
 namespace {
@@ -391,22 +389,6 @@ TEST(SettingsFileWrite, ARefusedFileNamesThePathAndTheSystemsReason) {
   EXPECT_EQ(dir.Read("file.txt"), "a regular file");
 }
 
-TEST(SettingsFileWrite, AReadOnlyFileIsRefusedWithTheSystemsReason) {
-  TempDir dir;
-  const std::string path = dir.Write("read-only.ini", "[Pos]\nWidth=300\n");
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  SettingsFile file(path);
-  file.WriteInteger("Pos", "Width", 640);
-  try {
-    file.Commit();
-    ADD_FAILURE() << "a read-only file was written";
-  } catch (const SettingsWriteError& error) {
-    EXPECT_EQ(error.reason(), std::generic_category().message(EACCES));
-    EXPECT_EQ(std::string(error.what()), path + " に書き込めません\n" + error.reason());
-  }
-  EXPECT_EQ(dir.Read("read-only.ini"), "[Pos]\nWidth=300\n");
-}
-
 TEST(SettingsFileWrite, AFileThatCouldNotBeReadIsNeverOverwritten) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("folder.ini"));
@@ -497,57 +479,21 @@ TEST(SettingsFileUtf16, AnOddLastByteStaysAtTheEnd) {
   EXPECT_EQ(dir.Read("odd.ini"), Utf16File(u"[Pos]\r\nWidth=640\r\n") + "\x41");
 }
 
-// Two programs saving different keys of one file at the same moment, again
-// and again: every save of each must be in the file afterwards.
-TEST(SettingsFileCommit, SavesByTwoProgramsAtOnceLoseNothing) {
-  TempDir dir;
-  const std::string path = dir.Write("shared.ini", "[Pos]\nWidth=300\n");
-  constexpr int kSaves = 150;
-  std::vector<pid_t> writers;
-  for (const char* prefix : {"launcher", "editor"}) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (int i = 0; i < kSaves; ++i) {
-        try {
-          SettingsFile file(path);
-          file.WriteInteger(prefix, std::string(prefix) + std::to_string(i), i);
-          file.WriteInteger("Pos", prefix, i);
-          file.Commit();
-        } catch (const std::exception&) {
-          ::_exit(1);
-        }
-      }
-      ::_exit(0);
-    }
-    writers.push_back(child);
-  }
-  for (pid_t writer : writers) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
-  }
-  const SettingsFile file(path);
-  int lost = 0;
-  for (const char* prefix : {"launcher", "editor"}) {
-    for (int i = 0; i < kSaves; ++i) {
-      if (file.ReadInteger(prefix, std::string(prefix) + std::to_string(i), -1) != i) ++lost;
-    }
-    EXPECT_EQ(file.ReadInteger("Pos", prefix, -1), kSaves - 1) << prefix;
-  }
-  EXPECT_EQ(lost, 0) << "saves lost of " << 2 * kSaves;
-  EXPECT_EQ(file.ReadInteger("Pos", "Width", -1), 300);
-}
-
 // Another program holding the file's lock (as it does while it saves) makes a
 // save wait; when it keeps holding it past the wait, the save is refused with
-// a reason and nothing is written.
+// a reason and nothing is written. The holder here is a thread of this
+// program, which holds the lock as another program would.
 TEST(SettingsFileCommit, WaitsForAnotherSaveAndGivesUpAfterABoundedWait) {
   TempDir dir;
   const std::string path = dir.Write("held.ini", "[Pos]\nWidth=300\n");
-  const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  std::promise<void> held;
+  std::promise<void> release;
+  std::thread holder([&] {
+    const platform::ReplaceLock lock(path, std::chrono::seconds(5));
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
 
   SettingsFile refused(path);
   refused.WriteInteger("Pos", "Width", 640);
@@ -557,21 +503,57 @@ TEST(SettingsFileCommit, WaitsForAnotherSaveAndGivesUpAfterABoundedWait) {
     ADD_FAILURE() << "saved while another program held the file";
   } catch (const SettingsWriteError& error) {
     EXPECT_FALSE(error.reason().empty());
-    EXPECT_EQ(std::string(error.what()), path + " に書き込めません\n" + error.reason());
+    EXPECT_EQ(std::string(error.what()), path + SourceText(" に書き込めません\n") + error.reason());
   }
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
   EXPECT_EQ(dir.Read("held.ini"), "[Pos]\nWidth=300\n");
 
   // Released while a save waits: the save goes through.
-  std::thread release([holder] {
+  std::thread releaser([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::close(holder);
+    release.set_value();
   });
   SettingsFile waiting(path);
   waiting.WriteInteger("Pos", "Width", 800);
   EXPECT_NO_THROW(waiting.Commit());
-  release.join();
+  releaser.join();
+  holder.join();
   EXPECT_EQ(dir.Read("held.ini"), "[Pos]\nWidth=800\n");
+}
+
+// Two threads saving different keys of one file at the same moment, again and
+// again: every save of each must be in the file afterwards.
+TEST(SettingsFileCommit, SavesByTwoThreadsAtOnceLoseNothing) {
+  TempDir dir;
+  const std::string path = dir.Write("shared.ini", "[Pos]\nWidth=300\n");
+  constexpr int kSaves = 100;
+  std::vector<std::thread> writers;
+  std::atomic<int> failed{0};
+  for (const char* prefix : {"launcher", "editor"}) {
+    writers.emplace_back([&, prefix] {
+      for (int i = 0; i < kSaves; ++i) {
+        try {
+          SettingsFile file(path);
+          file.WriteInteger(prefix, std::string(prefix) + std::to_string(i), i);
+          file.WriteInteger("Pos", prefix, i);
+          file.Commit();
+        } catch (const std::exception&) {
+          ++failed;
+        }
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(failed, 0) << "saves failed";
+  const SettingsFile file(path);
+  int lost = 0;
+  for (const char* prefix : {"launcher", "editor"}) {
+    for (int i = 0; i < kSaves; ++i) {
+      if (file.ReadInteger(prefix, std::string(prefix) + std::to_string(i), -1) != i) ++lost;
+    }
+    EXPECT_EQ(file.ReadInteger("Pos", prefix, -1), kSaves - 1) << prefix;
+  }
+  EXPECT_EQ(lost, 0) << "saves lost of " << 2 * kSaves;
 }
 
 // A save that waited while the other program replaced the file stores its

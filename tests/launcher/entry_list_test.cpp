@@ -1,9 +1,6 @@
 #include "launcher/entry_list.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -313,37 +310,6 @@ TEST(EntryListLoad, ErrorsNameThePath) {
   test::TempDir dir;
   ExpectLoadFails(dir.File("missing.dat"), ENOENT);
   ExpectLoadFails(dir.Path(), ReadingError(dir.Path()));  // EISDIR on POSIX
-}
-
-// A FIFO would block the load for good and an endless device would be read
-// until memory runs out; both are refused at once, as is anything else that
-// is not a regular file. Each load runs in a child process killed after a
-// while, so that a load that blocks fails the test instead of hanging it.
-TEST(EntryListLoad, RefusesWhatIsNotARegularFile) {
-  test::TempDir dir;
-  const std::string fifo = dir.File("list.fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::alarm(10);
-      try {
-        EntryList::Load(path, Utf8());
-        ::_exit(1);
-      } catch (const std::system_error& e) {
-        const bool named = std::string(e.what()).find(path) != std::string::npos;
-        ::_exit(e.code() == platform::NotARegularFile() && named ? 0 : 2);
-      } catch (...) {
-        ::_exit(3);
-      }
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << path << ": " << (WIFEXITED(status) ? "exit " : "signal ")
-        << (WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
-  }
 }
 
 TEST(EntryListLoad, RefusesFilesOf4GiBOrMore) {

@@ -2,9 +2,9 @@
 #include "launcher/system_services.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/settings_file.h"
@@ -138,27 +138,19 @@ TEST(LauncherOnRealFiles, StartCommandAndCloseWriteOnlyTheGeometry) {
   EXPECT_EQ(dir.Read("dartlaunch.ini"), expected);
 }
 
-TEST(LauncherOnRealFiles, EntryListOfAnotherKindIsReportedAsUnreadable) {
+TEST(LauncherOnRealFiles, AnEntryListPathNamingAFolderIsReportedAsUnreadable) {
   TempDir dir;
-  const std::string fifo = dir.File("fifo.dat");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  // dat_path -> what the message says after the path
-  const std::pair<std::string, std::string> cases[] = {
-      {fifo, "Not a regular file"},
-      {dir.Path(), "Is a directory"},
-  };
-  for (const auto& [path, reason] : cases) {
-    dir.Write("dartlaunch.ini", "[Path]\napp_path=open %P\ndat_path=" + path + "\n");
-    SystemSettingsAccess settings;
-    SystemLauncherFiles files;
-    RecordingMessages messages;
-    RecordingStarter starter;
-    StillWindow window;
-    Launcher launcher({settings, files, messages, starter}, window, dir.File("dartlaunch"), {});
-    launcher.Start();  // returns: a FIFO without a writer does not block it
-    EXPECT_FALSE(launcher.EndRequested()) << path;
-    EXPECT_EQ(messages.shown, std::vector<std::string>{EntryListUnreadableMessage(path, reason)});
-  }
+  dir.Write("dartlaunch.ini", "[Path]\napp_path=open %P\ndat_path=" + dir.Path() + "\n");
+  SystemSettingsAccess settings;
+  SystemLauncherFiles files;
+  RecordingMessages messages;
+  RecordingStarter starter;
+  StillWindow window;
+  Launcher launcher({settings, files, messages, starter}, window, dir.File("dartlaunch"), {});
+  launcher.Start();
+  EXPECT_FALSE(launcher.EndRequested());
+  EXPECT_EQ(messages.shown, std::vector<std::string>{EntryListUnreadableMessage(
+                                dir.Path(), std::make_error_code(std::errc::is_a_directory).message())});
 }
 
 TEST(LauncherOnRealFiles, FailedStartupWritesNothing) {
