@@ -66,6 +66,23 @@ std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path);
 // Throws std::system_error (naming `path`) with the system's reason when the
 // content could not be stored; the original then keeps its old content (in
 // place, unless even putting the old content back failed).
+// On Windows, where a file has attributes and an access list instead of
+// permission bits:
+// - A file with the read-only attribute is refused (permission_denied), as is
+//   one another program holds open without sharing it for writing; a folder
+//   is refused with is_a_directory.
+// - The temporary file (same name pattern, FlushFileBuffers) replaces the
+//   original with ReplaceFileW, which keeps its owner, access list and
+//   attributes (hidden, system and archive are also set on the temporary file
+//   first); where that fails, MoveFileExW with MOVEFILE_REPLACE_EXISTING |
+//   MOVEFILE_WRITE_THROUGH. A missing file is created with the folder's
+//   inherited access list.
+// - In place (no temporary file can be made in the folder, or the file has
+//   more than one hard link) the room is reserved with SetEndOfFile, the
+//   content written, the file cut with SetEndOfFile and flushed with
+//   FlushFileBuffers; a failed write puts the old content back, as above.
+// - Stale temporary files are removed whoever made them, as far as the
+//   folder's access list lets this user delete them.
 void ReplaceFileContent(const std::string& path, std::string_view content);
 
 // The right to load a file, change the content and store it with
@@ -78,11 +95,18 @@ void ReplaceFileContent(const std::string& path, std::string_view content);
 // the current file. A missing file is created empty (mode 0666 less the umask)
 // to carry the lock, and removed again at release if it is still that empty
 // file, so that a save that fails leaves no file behind.
+// On Windows, where a lock on the file itself would stop ReplaceFileW, the lock
+// is a mutex of the login session named after the file's full name (links
+// resolved, letter case folded), so nothing is created and the file is never
+// held open; it holds back the programs of this login session only, and it
+// must be released by the thread that took it. A holder that ends without
+// releasing it gives it up.
 class ReplaceLock {
  public:
   // Waits at most `wait` for another holder to release the file. Throws
   // std::system_error naming `path`: std::errc::timed_out when the wait ran
-  // out, the system's reason when the file can be neither opened nor created.
+  // out, the system's reason when the file can be neither opened nor created
+  // (on Windows: when the mutex cannot be made).
   ReplaceLock(const std::string& path, std::chrono::milliseconds wait);
   ~ReplaceLock();  // releases the lock
   ReplaceLock(const ReplaceLock&) = delete;

@@ -240,16 +240,6 @@ void RemoveStaleTemporaries(const std::string& directory, const std::string& nam
 
 }  // namespace
 
-std::error_code NotARegularFile() {
-  class Category : public std::error_category {
-   public:
-    const char* name() const noexcept override { return "file"; }
-    std::string message(int) const override { return "Not a regular file"; }
-  };
-  static const Category category;
-  return std::error_code(1, category);
-}
-
 bool FileExists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);

@@ -35,6 +35,16 @@ TEST(FileExists, IsTrueForRegularFilesOnly) {
   for (const Case& c : cases) EXPECT_EQ(FileExists(dir.File(c.name)), c.exists) << c.name;
 }
 
+TEST(PathExists, IsTrueForFilesAndFoldersAlike) {
+  TempDir dir;
+  dir.Write("plain.ini", "x");
+  std::filesystem::create_directory(dir.File("folder"));
+  EXPECT_TRUE(PathExists(dir.File("plain.ini")));
+  EXPECT_TRUE(PathExists(dir.File("folder")));
+  EXPECT_FALSE(PathExists(dir.File("missing.ini")));
+  EXPECT_FALSE(PathExists(dir.File("plain.ini" + std::string(kPathSeparator) + "below")));
+}
+
 TEST(ReadWholeFile, ReturnsEveryByteOrNothingForAMissingFile) {
   TempDir dir;
   const std::string bytes = std::string("a\0b\r\n", 5) + "last line without end\xEF\xBB\xBF";

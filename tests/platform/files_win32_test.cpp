@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -110,6 +113,143 @@ TEST(Win32Files, NamesInTheActiveCodePageAreTheirCharacters) {
   EXPECT_NE(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES);
   ReplaceFileContent(dir.File(name), "[Pos]\r\n");
   EXPECT_EQ(ReadWholeFile(dir.File(name)), "[Pos]\r\n");
+}
+
+// A console, a pipe or a device is refused at once, never read: a pipe
+// without a writer would block the read for good.
+TEST(Win32Files, WhatIsNotAFileOnDiskIsNotRead) {
+  const std::string pipe = "\\\\.\\pipe\\dartlaunch-files-test-" + std::to_string(GetCurrentProcessId());
+  HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
+                                   nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  for (const std::string& path : {pipe, std::string("NUL")}) {
+    auto read = std::async(std::launch::async, [path] {
+      try {
+        ReadWholeFileToBuffer(path);
+        return std::string("read");
+      } catch (const std::system_error& error) {
+        if (std::string(error.what()).find(path) == std::string::npos) return std::string("path not named");
+        return error.code() == NotARegularFile() ? std::string("refused") : error.code().message();
+      }
+    });
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready) << path << " blocked";
+    EXPECT_EQ(read.get(), "refused") << path;
+  }
+  CloseHandle(server);
+
+  TempDir dir;
+  try {
+    ReadWholeFile(dir.Path());
+    ADD_FAILURE() << "a folder was read";
+  } catch (const std::system_error& error) {
+    EXPECT_EQ(error.code(), std::errc::is_a_directory) << error.what();
+  }
+}
+
+TEST(Win32Files, AHardLinkedFileIsRewrittenInPlaceSoBothNamesSeeIt) {
+  TempDir dir;
+  const std::string path = dir.Write("app.ini", "old content\r\n");
+  ASSERT_TRUE(CreateHardLinkA(dir.File("other.ini").c_str(), path.c_str(), nullptr));
+  for (const std::string& content : {std::string("new content, longer than the old\r\n"), std::string("short\r\n")}) {
+    ReplaceFileContent(path, content);
+    EXPECT_EQ(ReadFileOrFail(dir.File("other.ini")), content);
+    EXPECT_EQ(ReadFileOrFail(path), content);
+  }
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"app.ini", "other.ini"}));
+}
+
+// Temporary files of this file's own pattern that a killed writer left behind
+// are removed by the next save once they are a minute old; nothing else is.
+TEST(Win32Files, RemovesStaleTemporaryFilesOfItsOwnPattern) {
+  TempDir dir;
+  const std::string path = dir.Write("app.ini", "old");
+  const auto age = [&](const std::string& name, int seconds) {
+    HANDLE file = CreateFileA(dir.File(name).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << name;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER time{};
+    time.LowPart = now.dwLowDateTime;
+    time.HighPart = now.dwHighDateTime;
+    time.QuadPart -= static_cast<ULONGLONG>(seconds) * 10'000'000ull;
+    FILETIME then{time.LowPart, time.HighPart};
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &then)) << name;
+    CloseHandle(file);
+  };
+  const char* const removed[] = {".app.ini.tmp-AbC123", ".app.ini.tmp-zzzzzz"};
+  const char* const kept[] = {
+      ".app.ini.tmp-Fresh1",    // younger than a minute: maybe a save under way
+      ".app.ini.tmp-abc",       // not of the pattern
+      ".app.ini.tmp-abc1234",   // not of the pattern
+      ".app.ini.tmp-ab.123",    // not of the pattern
+      ".other.ini.tmp-XyZ789",  // another file's
+  };
+  for (const char* name : removed) {
+    dir.Write(name, "left behind");
+    age(name, 120);
+  }
+  for (const char* name : kept) {
+    dir.Write(name, "left behind");
+    age(name, std::string(name) == ".app.ini.tmp-Fresh1" ? 10 : 120);
+  }
+  std::filesystem::create_directory(dir.File(".app.ini.tmp-Dir123"));
+  age(".app.ini.tmp-Dir123", 120);
+
+  ReplaceFileContent(path, "new");
+
+  EXPECT_EQ(ReadFileOrFail(path), "new");
+  for (const char* name : removed) EXPECT_FALSE(std::filesystem::exists(dir.File(name))) << name;
+  for (const char* name : kept) EXPECT_TRUE(std::filesystem::exists(dir.File(name))) << name;
+  EXPECT_TRUE(std::filesystem::exists(dir.File(".app.ini.tmp-Dir123")));
+}
+
+// The lock is the file's whatever the spelling of its path, is held against
+// a second taker in the same thread too, and leaves no file behind.
+TEST(Win32ReplaceLock, OneFileOneLockWhateverItsPathsSpelling) {
+  TempDir dir;
+  const std::string path = dir.File("Held.ini");
+  std::string otherSpelling = dir.File("held.INI");
+  std::replace(otherSpelling.begin(), otherSpelling.end(), '\\', '/');
+  for (const bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "existing file" : "missing file");
+    if (exists) dir.Write("Held.ini", "content");
+    {
+      const ReplaceLock holder(path, std::chrono::seconds(1));
+      for (const std::string& second : {path, otherSpelling}) {
+        try {
+          const ReplaceLock again(second, std::chrono::milliseconds(50));
+          ADD_FAILURE() << "locked twice through " << second;
+        } catch (const std::system_error& error) {
+          EXPECT_EQ(error.code(), std::errc::timed_out);
+          EXPECT_NE(std::string(error.what()).find(second), std::string::npos) << error.what();
+        }
+      }
+      const ReplaceLock another(dir.File("other.ini"), std::chrono::milliseconds(50));  // another file: free
+    }
+    EXPECT_EQ(Names(dir.Path()), exists ? std::vector<std::string>{"Held.ini"} : std::vector<std::string>{});
+    const ReplaceLock afterwards(otherSpelling, std::chrono::milliseconds(50));
+  }
+}
+
+// A taker in another thread waits for the holder and gets the lock once it
+// is released.
+TEST(Win32ReplaceLock, ATakerWaitsForTheHolder) {
+  TempDir dir;
+  const std::string path = dir.Write("held.ini", "content");
+  std::promise<void> held;
+  std::thread holder([&] {
+    const ReplaceLock lock(path, std::chrono::seconds(1));
+    held.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  });
+  held.get_future().wait();
+  const auto started = std::chrono::steady_clock::now();
+  {
+    const ReplaceLock taker(path, std::chrono::seconds(5));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(50));
+  }
+  holder.join();
 }
 
 TEST(Win32Files, ErrorsCarryTheSystemsTextAndTheirCondition) {
