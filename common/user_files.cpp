@@ -16,11 +16,11 @@ std::string OwnSettingsName(SettingsUser user, const std::string& executablePath
   return platform::ReplaceExtension(fileName, ".ini");
 }
 
+// `path` without the separators at its end: every character that DirectoryOf
+// counts as one (on Windows "\" and "/", never the second byte of a
+// double-byte character).
 std::string WithoutTrailingSeparator(std::string path) {
-  while (path.size() > 1 && path.compare(path.size() - platform::kPathSeparator.size(),
-                                         platform::kPathSeparator.size(), platform::kPathSeparator) == 0) {
-    path.resize(path.size() - platform::kPathSeparator.size());
-  }
+  while (path.size() > 1 && platform::DirectoryOf(path).size() == path.size()) path.pop_back();
   return path;
 }
 

@@ -1,16 +1,29 @@
 // On Windows both programs keep their files beside themselves, as they always
 // have: there is no per-user folder, so the folder operations below are only
-// reached by code that checks for one first.
+// reached by code that checks for one first. They still work, on names in the
+// active code page (through the wide API), so that nothing here depends on
+// which code reaches them.
 #include "platform/user_folder.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/win32_support.h"
+
 namespace dartlaunch::platform {
 namespace {
 
-int ErrorNumber(const std::error_code& error) { return error ? error.value() : EIO; }
+// A path in the active code page as the file system's own (wide) name.
+std::filesystem::path Native(const std::string& path) { return std::filesystem::path(win32::Widen(path)); }
+
+// The error number PathError carries for a failed std::filesystem call: the
+// generic condition the system's code stands for.
+int ErrorNumber(const std::error_code& error) {
+  if (!error) return EIO;
+  const std::error_condition condition = error.default_error_condition();
+  return condition.category() == std::generic_category() ? condition.value() : EIO;
+}
 
 class Win32UserFolders : public UserFolderSystem {
  public:
@@ -19,13 +32,16 @@ class Win32UserFolders : public UserFolderSystem {
   std::vector<UserPlace> Places() override { return {}; }
 
   bool Exists(const std::string& path) override {
+    // Not following links, so that a dangling one counts too.
     std::error_code error;
-    return std::filesystem::exists(std::filesystem::path(path), error);
+    const std::filesystem::file_status status = std::filesystem::symlink_status(Native(path), error);
+    return status.type() != std::filesystem::file_type::not_found &&
+           status.type() != std::filesystem::file_type::none;
   }
 
   void CreateDirectories(const std::string& path) override {
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path), error);
+    std::filesystem::create_directories(Native(path), error);
     if (error) throw PathError(path, ErrorNumber(error));
   }
 
@@ -33,7 +49,7 @@ class Win32UserFolders : public UserFolderSystem {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
       const std::string path = pathPrefix + std::to_string(attempt);
       std::error_code error;
-      if (std::filesystem::create_directory(std::filesystem::path(path), error)) return path;
+      if (std::filesystem::create_directory(Native(path), error)) return path;
       if (error) throw PathError(path, ErrorNumber(error));
     }
     throw PathError(pathPrefix, EEXIST);
@@ -41,12 +57,12 @@ class Win32UserFolders : public UserFolderSystem {
 
   void WriteNewFile(const std::string& path, std::string_view content) override {
     if (Exists(path)) throw PathError(path, EEXIST);
-    std::ofstream out(std::filesystem::path(path), std::ios::binary);
+    std::ofstream out(Native(path), std::ios::binary);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
     if (!out) {
       std::error_code ignored;
-      std::filesystem::remove(std::filesystem::path(path), ignored);
+      std::filesystem::remove(Native(path), ignored);
       throw PathError(path, EIO);
     }
   }
@@ -54,14 +70,14 @@ class Win32UserFolders : public UserFolderSystem {
   bool RenameIfAbsent(const std::string& from, const std::string& to) override {
     if (Exists(to)) return false;
     std::error_code error;
-    std::filesystem::rename(std::filesystem::path(from), std::filesystem::path(to), error);
+    std::filesystem::rename(Native(from), Native(to), error);
     if (error) throw PathError(to, ErrorNumber(error));
     return true;
   }
 
   void RemoveTree(const std::string& path) noexcept override {
     std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(path), ignored);
+    std::filesystem::remove_all(Native(path), ignored);
   }
 };
 

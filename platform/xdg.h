@@ -1,5 +1,6 @@
 // The freedesktop.org rules for where a user's configuration and well-known
-// folders are, as pure functions of the values they are made from (POSIX).
+// folders are, as pure functions of the values they are made from. Only the
+// POSIX user folder uses them; they are built everywhere, being plain text.
 #pragma once
 
 #include <optional>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/settings_path.h"
+#include "platform/paths.h"
 
 namespace dartlaunch {
 namespace {
@@ -20,6 +21,8 @@ using platform::UserPlace;
 const char kLauncher[] = "/opt/dl/dartlaunch";
 const char kEditor[] = "/opt/dl/dartlaunchopt";
 const char kUserFolder[] = "/home/u/.config/dartlaunch/";
+// What the code joins a folder and a name with (the fake keeps it).
+const std::string kSep(platform::kPathSeparator);
 
 // A file system in memory: folders, files with their content, and a log of
 // every change. `fail*` make one step fail with the given error.
@@ -59,7 +62,7 @@ class FakeUserFolders : public platform::UserFolderSystem {
     folders.erase(from);
     folders.insert(to);
     for (auto it = files.begin(); it != files.end();) {
-      if (it->first.rfind(from + "/", 0) == 0) {
+      if (it->first.rfind(from + kSep, 0) == 0) {
         files[to + it->first.substr(from.size())] = it->second;
         it = files.erase(it);
       } else {
@@ -72,7 +75,7 @@ class FakeUserFolders : public platform::UserFolderSystem {
     log.push_back("rm -r " + path);
     folders.erase(path);
     for (auto it = files.begin(); it != files.end();) {
-      it = it->first.rfind(path + "/", 0) == 0 ? files.erase(it) : std::next(it);
+      it = it->first.rfind(path + kSep, 0) == 0 ? files.erase(it) : std::next(it);
     }
   }
 
@@ -188,13 +191,13 @@ TEST(LocateProgramFiles, FirstStartMakesTheFolderWholeUnderATemporaryNameAndSeed
     EXPECT_EQ(system.log, (std::vector<std::string>{
                               "mkdir -p /home/u/.config",
                               "mkdtemp " + temporary,
-                              "write " + temporary + "/" + c.settingsName,
-                              "write " + temporary + "/" + c.listName,
+                              "write " + temporary + kSep + c.settingsName,
+                              "write " + temporary + kSep + c.listName,
                               "rename " + temporary + " /home/u/.config/dartlaunch",
                           }));
-    EXPECT_EQ(system.files.at(std::string("/home/u/.config/dartlaunch/") + c.settingsName),
+    EXPECT_EQ(system.files.at("/home/u/.config/dartlaunch" + kSep + c.settingsName),
               SeedSettingsText());
-    EXPECT_EQ(system.files.at(std::string("/home/u/.config/dartlaunch/") + c.listName),
+    EXPECT_EQ(system.files.at("/home/u/.config/dartlaunch" + kSep + c.listName),
               "home=/home/u\ndesktop=/home/u/Schreibtisch\n");
   }
 }
@@ -219,10 +222,10 @@ TEST(LocateProgramFiles, AFolderThatCannotBeMadeIsReportedWithPathAndReasonAndLe
        "/home/u/.config: " + std::generic_category().message(EACCES)},
       {"temporary folder", [](FakeUserFolders& s) { s.failTemporary = true; },
        "/home/u/.config/dartlaunch.new-XXXXXX: " + std::generic_category().message(EROFS)},
-      {"settings file", [](FakeUserFolders& s) { s.failWrite = "/home/u/.config/dartlaunch.new-tmp1/dartlaunch.ini"; },
-       temporary + "/dartlaunch.ini: " + std::generic_category().message(ENOSPC)},
-      {"entry list", [](FakeUserFolders& s) { s.failWrite = "/home/u/.config/dartlaunch.new-tmp1/dartlaunch.dat"; },
-       temporary + "/dartlaunch.dat: " + std::generic_category().message(ENOSPC)},
+      {"settings file", [](FakeUserFolders& s) { s.failWrite = "/home/u/.config/dartlaunch.new-tmp1" + kSep + "dartlaunch.ini"; },
+       temporary + kSep + "dartlaunch.ini: " + std::generic_category().message(ENOSPC)},
+      {"entry list", [](FakeUserFolders& s) { s.failWrite = "/home/u/.config/dartlaunch.new-tmp1" + kSep + "dartlaunch.dat"; },
+       temporary + kSep + "dartlaunch.dat: " + std::generic_category().message(ENOSPC)},
       {"rename", [](FakeUserFolders& s) { s.failRename = true; },
        "/home/u/.config/dartlaunch: " + std::generic_category().message(EXDEV)},
   };
