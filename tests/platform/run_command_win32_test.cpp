@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,6 +119,49 @@ TEST_F(Win32RunCommandTest, TheChildGetsTheCallersEnvironmentAndWorkingDirectory
   EXPECT_EQ(recording->cwd, AsRecorded(folder));
   EXPECT_EQ(recording->Env("DARTLAUNCH_TEST_MARKER"), "a value; with %blanks%");
   EXPECT_EQ(recording->parentPid, static_cast<long>(GetCurrentProcessId()));
+}
+
+// As a resident launcher starts a program for the client that asked it: the
+// context's folder and environment, not the caller's. The program itself is
+// still found the system's way (here by its full path).
+TEST_F(Win32RunCommandTest, AGivenContextReplacesTheCallersDirectoryAndEnvironment) {
+  ScopedEnv marker("DARTLAUNCH_TEST_MARKER", "the caller's");
+  TempDir clientDir;
+  const std::string name = CodePage::Active().FromUtf8("\xE8\xA8\xAD\xE5\xAE\x9A");  // 設定
+  const std::string folder = clientDir.File(name.find('?') == std::string::npos ? name : "client");
+  std::filesystem::create_directory(std::filesystem::u8path(CodePage::Active().ToUtf8(folder)));
+  ProcessContext context;
+  context.workingDirectory = folder;
+  // Unsorted and in mixed case: the block is sorted for the system.
+  context.environment = std::vector<std::string>{"zeta=last", "CLIENT_ONLY=" + name, "Alpha=first",
+                                                 std::string(test::kRecordVariable) + "=" + recordPath_};
+  SystemProcessStarter starter(context);
+  const StartResult result = starter.Start(Quoted(recorder_) + " one");
+  ASSERT_TRUE(result.started) << result.reason;
+  const std::optional<Recording> recording = test::WaitForRecording(recordPath_);
+  ASSERT_TRUE(recording);
+  EXPECT_EQ(recording->argv, (std::vector<std::string>{AsRecorded(recorder_), "one"}));
+  EXPECT_EQ(recording->cwd, AsRecorded(folder));
+  EXPECT_EQ(recording->Env("CLIENT_ONLY"), AsRecorded(name));
+  EXPECT_EQ(recording->Env("Alpha"), "first");
+  EXPECT_EQ(recording->Env("zeta"), "last");
+  EXPECT_EQ(recording->Env("DARTLAUNCH_TEST_MARKER"), std::nullopt);
+
+  // A working directory that is gone is the start's failure, with the
+  // system's reason.
+  context.workingDirectory = clientDir.File("gone");
+  const StartResult gone = RunCommand(Quoted(recorder_), context);
+  EXPECT_FALSE(gone.started);
+  EXPECT_TRUE(gone.reason == SystemText(ERROR_DIRECTORY) || gone.reason == SystemText(ERROR_PATH_NOT_FOUND) ||
+              gone.reason == SystemText(ERROR_FILE_NOT_FOUND))
+      << gone.reason;
+}
+
+TEST(CurrentEnvironment, IsTheCallersOwnInTheActiveCodePage) {
+  const std::string value = CodePage::Active().FromUtf8("snapshot \xE8\xA8\xAD\xE5\xAE\x9A");  // 設定
+  ScopedEnv marker("DARTLAUNCH_TEST_MARKER", value);
+  const std::vector<std::string> environment = CurrentEnvironment();
+  EXPECT_NE(std::find(environment.begin(), environment.end(), "DARTLAUNCH_TEST_MARKER=" + value), environment.end());
 }
 
 // No handle of ours, even an inheritable one, reaches the program; and the
