@@ -87,13 +87,28 @@ TEST_F(Win32RunCommandTest, TheCommandLineArrivesAsItStands) {
 // Characters of the active code page, a trail byte 0x5C among them, reach
 // the program as the same characters.
 TEST_F(Win32RunCommandTest, NonAsciiTextSurvives) {
-  const std::string text = CodePage::Active().FromUtf8("\xE8\xA1\xA8\xE3\x82\xBD \xC3\xA9");  // 表ソ é
-  if (text.find('?') != std::string::npos) GTEST_SKIP() << CodePage::Active().Name() << " lacks the characters";
-  const std::string line = Quoted(recorder_) + " " + text + " \"" + text + "\"";
+  // The words the active code page can spell: double-byte ones whose second
+  // byte is a backslash under 932, accented letters under 1252.
+  std::vector<std::string> words;
+  for (const char* utf8 : {"\xE8\xA1\xA8\xE3\x82\xBD", "\xC3\xA9t\xC3\xA9"}) {  // 表ソ, été
+    const std::string word = CodePage::Active().FromUtf8(utf8);
+    if (word.find('?') == std::string::npos && CodePage::Active().ToUtf8(word) == utf8) words.push_back(word);
+  }
+  ASSERT_FALSE(words.empty()) << CodePage::Active().Name() << " spells none of the words";
+  // Each word alone, then all of them in one quoted argument.
+  std::string line = Quoted(recorder_);
+  std::string quoted;
+  std::vector<std::string> expected{AsRecorded(recorder_)};
+  for (const std::string& word : words) {
+    line += " " + word;
+    quoted += (quoted.empty() ? "" : " ") + word;
+    expected.push_back(AsRecorded(word));
+  }
+  line += " " + Quoted(quoted);
+  expected.push_back(AsRecorded(quoted));
   const Recording recording = RunRecorder(line);
   EXPECT_EQ(recording.commandLine, AsRecorded(line));
-  ASSERT_EQ(recording.argv.size(), 4u);
-  EXPECT_EQ(recording.argv[3], AsRecorded(text));
+  EXPECT_EQ(recording.argv, expected);
 }
 
 // A program path with blanks, in quotes, starts that program.
