@@ -97,14 +97,22 @@ Child spawn(const std::vector<std::string>& argv, const std::string& stdin_path,
   return child;
 }
 
-long peak_rss_kb(pid_t pid) {
+namespace {
+
+long status_kb(pid_t pid, const std::string& field) {  // field with its colon, e.g. "VmHWM:"
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
   }
   return -1;
 }
+
+}  // namespace
+
+long peak_rss_kb(pid_t pid) { return status_kb(pid, "VmHWM:"); }
+
+long resident_kb(pid_t pid) { return status_kb(pid, "VmRSS:"); }
 
 bool reap_if_exited(pid_t pid, int& status, long& maxrss_kb) {
   rusage ru{};

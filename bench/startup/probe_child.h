@@ -30,6 +30,9 @@ Child spawn(const std::vector<std::string>& argv, const std::string& stdin_path,
 // process is gone or the kernel does not report it.
 long peak_rss_kb(pid_t pid);
 
+// Resident set size now (VmRSS in /proc/<pid>/status), in kB; -1 as for peak_rss_kb.
+long resident_kb(pid_t pid);
+
 // Non-blocking: true when the child has exited, with its wait status and ru_maxrss (kB) filled in.
 bool reap_if_exited(pid_t pid, int& status, long& maxrss_kb);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up speed and memory of dartlaunch against dmenu and rofi -dmenu -sync (and a minimal Qt
 # window, qt_floor), in an Xvfb of its own, without and with a window manager (openbox), over
-# generated entry lists. Prints a Markdown table: medians with min–max of the time from exec to
+# generated entry lists; and of dartlaunch-show against a resident launcher (see README.md there). Prints a Markdown table: medians with min–max of the time from exec to
 # the first window being on screen and painted, of the peak memory, and of one keystroke's
 # redraw on the largest list. startup_probe (beside this script's build output) does the timing of
 # each run; this script only starts the display, generates the lists and repeats.
@@ -10,7 +10,15 @@
 #     --launcher PATH   dartlaunch executable (default: newest build*/bin/dartlaunch)
 #     --probe PATH      startup_probe executable (default: newest build*/bench/startup/startup_probe)
 #     --qt-floor PATH   qt_floor executable (default: beside the probe)
-#     --programs LIST   which to run, of: dartlaunch qt_floor dmenu rofi (default: all found)
+#     --show PATH       dartlaunch-show executable (default: beside the launcher)
+#     --programs LIST   which to run, of: dartlaunch qt_floor dmenu rofi resident resident-touched
+#                       resident-cold (default: all found). resident: dartlaunch-show with the
+#                       resident launcher running and nothing changed since its last window;
+#                       resident-touched: the same with the entry list's modification time
+#                       changed just before; resident-cold: no launcher running, so the client
+#                       execs one (ended with dartlaunch-show --quit after each run)
+#     --cycles N        show/hide cycles of the resident launcher before its steady memory is
+#                       read, counting the measured ones (default 40)
 #     --sizes LIST      entry list sizes (default: "100 100000 1000000")
 #     --wm LIST         window manager modes, of: none openbox (default: "none openbox")
 #     --runs N          measured runs per program and case (default 7)
@@ -28,9 +36,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 
-launcher="" probe="" qt_floor=""
+launcher="" probe="" qt_floor="" show=""
 programs="" sizes="100 100000 1000000" wm_modes="none openbox"
 runs=7 warmups=2 key="m" key_sizes="" quiet_ms=300 timeout_ms=30000 niceness="" out="" keep=0
+cycles=40
 
 die() { echo "run.sh: $*" >&2; exit 1; }
 while [ $# -gt 0 ]; do
@@ -38,6 +47,8 @@ while [ $# -gt 0 ]; do
     --launcher) launcher=$2; shift 2 ;;
     --probe) probe=$2; shift 2 ;;
     --qt-floor) qt_floor=$2; shift 2 ;;
+    --show) show=$2; shift 2 ;;
+    --cycles) cycles=$2; shift 2 ;;
     --programs) programs=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
     --wm) wm_modes=$2; shift 2 ;;
@@ -63,6 +74,7 @@ newest() {  # newest <path inside a build dir>
 [ -n "$probe" ] && [ -x "$probe" ] || die "startup_probe not found: build the target startup_probe or pass --probe"
 [ -n "$qt_floor" ] || qt_floor=$(dirname "$probe")/qt_floor
 [ -n "$launcher" ] || launcher=$(newest bin/dartlaunch)
+[ -n "$show" ] || [ -z "$launcher" ] || show=$(dirname "$launcher")/dartlaunch-show
 [ -n "$key_sizes" ] || key_sizes=$(printf '%s\n' $sizes | sort -n | tail -n 1)
 
 have() { command -v "$1" >/dev/null 2>&1; }
@@ -71,12 +83,16 @@ if [ -z "$programs" ]; then
   [ -x "$qt_floor" ] && programs+=" qt_floor"
   have dmenu && programs+=" dmenu"
   have rofi && programs+=" rofi"
+  [ -n "$launcher" ] && [ -x "$launcher" ] && [ -x "$show" ] && programs+=" resident resident-touched resident-cold"
 fi
 for p in $programs; do
   case "$p" in
     dartlaunch) [ -n "$launcher" ] && [ -x "$launcher" ] || die "dartlaunch not found: pass --launcher" ;;
     qt_floor) [ -x "$qt_floor" ] || die "qt_floor not found: build the target qt_floor or pass --qt-floor" ;;
     dmenu|rofi) have "$p" || die "$p is not installed" ;;
+    resident|resident-touched|resident-cold)
+      [ -n "$launcher" ] && [ -x "$launcher" ] || die "dartlaunch not found: pass --launcher"
+      [ -n "$show" ] && [ -x "$show" ] || die "dartlaunch-show not found: build it or pass --show" ;;
     *) die "unknown program $p" ;;
   esac
 done
@@ -88,7 +104,7 @@ nice_cmd=()
 [ -z "$niceness" ] || nice_cmd=(nice -n "$niceness")
 
 work=$(mktemp -d /tmp/startup-bench.XXXXXX)
-xvfb_pid="" wm_pid=""
+xvfb_pid="" wm_pid="" server_pid=""
 
 # Ends a process we started, by its PID: TERM, then KILL after 3 s.
 stop_pid() {  # stop_pid <pid>
@@ -103,6 +119,7 @@ stop_pid() {  # stop_pid <pid>
   wait "$pid" 2>/dev/null || true
 }
 cleanup() {
+  stop_pid "$server_pid"
   stop_pid "$wm_pid"
   stop_pid "$xvfb_pid"
   if [ "$keep" = 1 ]; then echo "work directory kept: $work" >&2; else rm -rf "$work"; fi
@@ -179,6 +196,8 @@ setup_launcher() {  # setup_launcher <lines>
   local dir="$work/dartlaunch-$1"
   mkdir -p "$dir"
   cp "$launcher" "$dir/dartlaunch"
+  # dartlaunch-show starts the dartlaunch beside it.
+  [ -z "$show" ] || [ ! -x "$show" ] || cp "$show" "$dir/dartlaunch-show"
 }
 write_launcher_settings() {  # write_launcher_settings <lines>
   cat > "$work/dartlaunch-$1/dartlaunch.ini" <<EOF
@@ -199,13 +218,27 @@ EOF
 run_one() {  # run_one <wm> <lines> <program> <index>
   local wm=$1 n=$2 prog=$3 idx=$4 args=(--quiet-ms "$quiet_ms" --timeout-ms "$timeout_ms")
   args+=(--log "$work/log-$prog-$n.txt")
-  case " $key_sizes " in *" $n "*) args+=(--key "$key") ;; esac
+  # The resident launcher's keystroke is timed on the window it had ready.
+  case " $key_sizes " in
+    *" $n "*) case "$prog" in resident-touched|resident-cold) ;; *) args+=(--key "$key") ;; esac ;;
+  esac
   local cmd=()
   case "$prog" in
     dartlaunch) write_launcher_settings "$n"; cmd=("$work/dartlaunch-$n/dartlaunch") ;;
     qt_floor) cmd=("$qt_floor" "$work/entries-$n.dat") ;;
     dmenu) args+=(--stdin "$work/names-$n.txt"); cmd=(dmenu) ;;
     rofi) args+=(--stdin "$work/names-$n.txt"); cmd=(rofi -dmenu -sync) ;;
+    resident|resident-touched)
+      # The client exits once the window is shown; the window and the memory are the
+      # launcher's. Escape closes the window at the end, so that the next one is prepared.
+      args+=(--client --close --memory-pid "$server_pid")
+      wait_idle "$server_pid"
+      [ "$prog" = resident ] || touch -m "$work/entries-$n.dat"
+      cmd=("$work/dartlaunch-$n/dartlaunch-show") ;;
+    resident-cold)
+      write_launcher_settings "$n"
+      args+=(--leave-running)
+      cmd=("$work/dartlaunch-$n/dartlaunch-show") ;;
   esac
   # The probe ends its program itself; the outer timeout is the last resort and sends the probe
   # alone a TERM, on which it kills the program by its PID.
@@ -213,13 +246,91 @@ run_one() {  # run_one <wm> <lines> <program> <index>
   line=$(timeout --foreground -k 5 "$limit" "${nice_cmd[@]}" "$probe" "${args[@]}" -- "${cmd[@]}" \
            2>>"$work/probe.log") || true
   [ -n "$line" ] || line="ok=0 why=probe_failed"
+  [ "$prog" != resident-cold ] || end_cold_launcher "$line"
   printf '%s\t%s\t%s\t%s\t%s\n' "$wm" "$n" "$prog" "$idx" "$line" >> "$work/results.tsv"
   case "$line" in ok=1*) ;; *) echo "  $wm $n $prog run $idx failed: $line" >&2 ;; esac
 }
 
+# --- the resident launcher ----------------------------------------------------------------------
+# Waits until a process has used no CPU time for 300 ms (its next window prepared), at most 60 s.
+wait_idle() {  # wait_idle <pid>
+  local pid=$1 last="" now still=0 i
+  for i in $(seq 600); do
+    now=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null) || return 0
+    if [ "$now" = "$last" ]; then
+      still=$((still + 1))
+      [ "$still" -lt 3 ] || return 0
+    else
+      still=0
+    fi
+    last=$now
+    sleep 0.1
+  done
+}
+
+# A process this script did not start itself (the client's exec made it the launcher, the probe
+# its parent): waits for it to end after --quit, then kills it by its PID.
+wait_gone() {  # wait_gone <pid>
+  local pid=$1 i
+  for i in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+end_cold_launcher() {  # end_cold_launcher <probe line>
+  local pid
+  pid=$(printf '%s\n' "$1" | sed -n 's/.*child_pid=\([0-9]*\).*/\1/p')
+  "$work/dartlaunch-$n/dartlaunch-show" --quit >>"$work/probe.log" 2>&1 || true
+  [ -z "$pid" ] || wait_gone "$pid"
+}
+
+start_server() {  # start_server <lines>
+  local n=$1 i
+  write_launcher_settings "$n"
+  "${nice_cmd[@]}" "$work/dartlaunch-$n/dartlaunch" --resident --prepare >>"$work/log-server-$n.txt" 2>&1 &
+  server_pid=$!
+  for i in $(seq 100); do
+    [ -S "$socket" ] && break
+    kill -0 "$server_pid" 2>/dev/null || die "the resident launcher ended at start (see $work/log-server-$n.txt)"
+    sleep 0.1
+  done
+  wait_idle "$server_pid"
+}
+
+stop_server() {
+  [ -n "$server_pid" ] || return 0
+  "$work/dartlaunch-$n/dartlaunch-show" --quit >>"$work/probe.log" 2>&1 || true
+  local i
+  for i in $(seq 50); do
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  stop_pid "$server_pid"
+  server_pid=""
+}
+
+# After the measured runs, more show/hide cycles, then the launcher's memory as it stays.
+steady_memory() {  # steady_memory <wm> <lines> <cycles done>
+  local wm=$1 n=$2 done_cycles=$3 i
+  for i in $(seq $((done_cycles + 1)) "$cycles"); do
+    wait_idle "$server_pid"
+    timeout --foreground -k 5 60 "${nice_cmd[@]}" "$probe" --quiet-ms 50 --timeout-ms "$timeout_ms" \
+      --client --close --memory-pid "$server_pid" -- "$work/dartlaunch-$n/dartlaunch-show" \
+      >/dev/null 2>>"$work/probe.log" || true
+  done
+  wait_idle "$server_pid"
+  local rss hwm
+  rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$server_pid/status")
+  hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$server_pid/status")
+  printf '%s\t%s\tresident-steady\t%s\tok=1 rss_kb=%s hwm_kb=%s\n' "$wm" "$n" "$cycles" "$rss" "$hwm" \
+    >> "$work/results.tsv"
+}
+
 # --- the table ----------------------------------------------------------------------------------
 table() {
-  awk -F'\t' -v order="$programs" -v sizes="$sizes" -v wms="$wm_modes" -v warm="$warmups" '
+  awk -F'\t' -v order="$programs" -v sizes="$sizes" -v wms="$wm_modes" -v warm="$warmups" -v cycles="$cycles" '
     function field(line, name,   re, m) {
       if (match(line, "(^| )" name "=[^ ]*")) { m = substr(line, RSTART, RLENGTH); sub(/^ /, "", m); sub(/^[^=]*=/, "", m); return m }
       return "-"
@@ -238,6 +349,10 @@ table() {
     }
     function med(key) { return stats(key) ? MED : -1 }
     function ratio(a, b) { return (a > 0 && b > 0) ? sprintf("%.2f", a / b) : "–" }
+    $3 == "resident-steady" {
+      steady[$1 SUBSEP $2] = $5
+      next
+    }
     {
       if ($4 <= warm) next
       k = $1 SUBSEP $2 SUBSEP $3
@@ -270,6 +385,21 @@ table() {
             fails[k] + 0, runs[k], late[k] ? sprintf(" (%d late)", late[k]) : ""
         }
       }
+      header = 0
+      for (wi = 1; wi <= nw; wi++) for (si = 1; si <= ns; si++) {
+        k = W[wi] SUBSEP S[si]
+        if (!(k in steady)) continue
+        if (!header) {
+          print ""
+          print "| WM | entries | resident launcher after " cycles " show/hide cycles | VmRSS, MB | VmHWM, MB | ÷ dmenu peak: VmRSS / VmHWM |"
+          print "|---|---:|---|---:|---:|---:|"
+          header = 1
+        }
+        dm = med(k SUBSEP "dmenu" SUBSEP "mem")
+        rss = field(steady[k], "rss_kb"); hwm = field(steady[k], "hwm_kb")
+        printf "| %s | %s | dartlaunch --resident | %.0f | %.0f | %s / %s |\n", W[wi], S[si],
+          rss / 1024, hwm / 1024, ratio(rss, dm), ratio(hwm, dm)
+      }
     }' "$work/results.tsv"
 }
 
@@ -278,6 +408,7 @@ export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+socket=""  # the resident launcher's, once the display is known
 : > "$work/results.tsv"
 
 echo "generating entry lists: $sizes" >&2
@@ -287,7 +418,14 @@ for n in $sizes; do
 done
 
 start_xvfb
+socket="$XDG_RUNTIME_DIR/dartlaunch-${DISPLAY//:/_}.socket"
 echo "display $DISPLAY; programs:$programs; $runs runs after $warmups warm-ups" >&2
+# The programs started afresh each time take turns first; then one resident launcher serves the
+# runs of dartlaunch-show that find it running.
+one_shot="" served=""
+for prog in $programs; do
+  case "$prog" in resident|resident-touched) served+=" $prog" ;; *) one_shot+=" $prog" ;; esac
+done
 for wm in $wm_modes; do
   [ "$wm" = openbox ] && start_wm
   for n in $sizes; do
@@ -295,8 +433,16 @@ for wm in $wm_modes; do
     # Programs take turns within each repetition, so that drift in the machine's load falls on
     # all of them alike.
     for idx in $(seq $((warmups + runs))); do
-      for prog in $programs; do run_one "$wm" "$n" "$prog" "$idx"; done
+      for prog in $one_shot; do run_one "$wm" "$n" "$prog" "$idx"; done
     done
+    if [ -n "$served" ]; then
+      start_server "$n"
+      for idx in $(seq $((warmups + runs))); do
+        for prog in $served; do run_one "$wm" "$n" "$prog" "$idx"; done
+      done
+      steady_memory "$wm" "$n" $(( (warmups + runs) * $(echo $served | wc -w) ))
+      stop_server
+    fi
   done
   [ "$wm" = openbox ] && stop_wm
 done

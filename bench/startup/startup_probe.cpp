@@ -32,7 +32,21 @@
 //     NonEmpty), so every later drawing raises a new event; the events are not rectangles but
 //     moments.
 //   * peak memory: VmHWM of the child read after settling (hwm_start_kb) and at the end
-//     (hwm_kb), and ru_maxrss from wait4 once the probe has ended the child by its PID.
+//     (hwm_kb), and ru_maxrss from wait4 once the probe has ended the child by its PID; VmRSS at
+//     the end (rss_kb). With --memory-pid, VmHWM and VmRSS are read from that process instead
+//     (a launcher that was running before the probe started, whose window the child asked for).
+//
+// Windows made before the fork: every top-level window that exists unmapped when the probe
+// starts is adopted before the fork as a candidate, just as a window created afterwards would
+// be, so a program that only asks an already running process to map a window it made earlier is
+// measured the same way (its first mapped candidate is the target). Windows already mapped then
+// are left alone.
+//
+// --client: the child is a client that asks another process for the window and exits; its exit
+// (with status 0) does not end the measurement. --leave-running: the child is not ended at the
+// end (the launcher it became stays for the next run; its PID is reported as child_pid).
+// --close: at the end, the pointer is moved into the target, the focus given to it, and Escape
+// typed with XTest; the probe then waits until the target is unmapped or destroyed (closed=1).
 // A program that maps its window straight after creating it (or a loaded machine that keeps the
 // probe waiting) can have it mapped before the probe's set-up requests for it are processed (the
 // line then says late_adopt=1). The server's
@@ -48,6 +62,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -78,16 +93,21 @@ struct Options {
   int timeout_ms = 30000;
   int quiet_ms = 300;
   int grace_ms = 2000;
+  int memory_pid = 0;  // 0: the child's own memory
+  bool client = false;
+  bool leave_running = false;
+  bool close = false;
 };
 
 const char* const kUsage =
     "usage: startup_probe [--stdin FILE] [--log FILE] [--key CHARS] [--timeout-ms N]\n"
-    "                     [--quiet-ms N] [--grace-ms N] -- COMMAND [ARG...]\n";
+    "                     [--quiet-ms N] [--grace-ms N] [--memory-pid PID] [--client]\n"
+    "                     [--leave-running] [--close] -- COMMAND [ARG...]\n";
 
-bool parse_int(const char* text, int& out) {
+bool parse_int(const char* text, int& out, long max = 3'600'000) {
   char* end = nullptr;
   const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < 0 || v > 3'600'000) return false;
+  if (end == text || *end != '\0' || v < 0 || v > max) return false;
   out = static_cast<int>(v);
   return true;
 }
@@ -100,6 +120,9 @@ bool parse_options(int argc, char** argv, Options& o) {
       ++i;
       break;
     }
+    if (a == "--client") { o.client = true; continue; }
+    if (a == "--leave-running") { o.leave_running = true; continue; }
+    if (a == "--close") { o.close = true; continue; }
     if (i + 1 >= argc) return false;
     const char* v = argv[++i];
     if (a == "--stdin") o.stdin_path = v;
@@ -108,6 +131,7 @@ bool parse_options(int argc, char** argv, Options& o) {
     else if (a == "--timeout-ms") { if (!parse_int(v, o.timeout_ms)) return false; }
     else if (a == "--quiet-ms") { if (!parse_int(v, o.quiet_ms)) return false; }
     else if (a == "--grace-ms") { if (!parse_int(v, o.grace_ms)) return false; }
+    else if (a == "--memory-pid") { if (!parse_int(v, o.memory_pid, 0x7fffffff) || o.memory_pid == 0) return false; }
     else return false;
   }
   for (; i < argc; ++i) o.command.emplace_back(argv[i]);
@@ -142,7 +166,8 @@ class Probe {
  private:
   void connect();
   void find_wm_client();
-  void adopt(xcb_window_t w);
+  void adopt(xcb_window_t w, bool ask = true);
+  void adopt_existing();
   void handle(xcb_generic_event_t* ev, double t);
   void trace(const xcb_generic_event_t* ev, uint8_t type, double t) const;
   void ask_map_state(xcb_window_t w);
@@ -153,7 +178,12 @@ class Probe {
   bool pump(double deadline, Done done);
   void prepare_key();
   bool type_key();
-  xcb_keycode_t keycode_for(char ch);
+  bool close_target();
+  xcb_keycode_t keycode_for(xcb_keysym_t sym);
+  pid_t memory_pid() const { return opt_.memory_pid ? opt_.memory_pid : child_.pid; }
+  bool child_failed() const {
+    return child_gone_ && (!opt_.client || !WIFEXITED(child_status_) || WEXITSTATUS(child_status_) != 0);
+  }
   std::string target_title();
   void report(bool ok, const std::string& why);
 
@@ -172,6 +202,7 @@ class Probe {
   bool child_gone_ = false;
   int child_status_ = 0;
   long child_maxrss_ = -1;
+  double t_child_exit_ = -1;
 
   std::unordered_map<xcb_window_t, Candidate> candidates_;
   xcb_window_t target_ = 0;
@@ -191,7 +222,9 @@ class Probe {
   int key_damage_events_ = 0;
 
   std::string title_;
-  long hwm_start_kb_ = -1, hwm_kb_ = -1, maxrss_kb_ = -1;
+  long hwm_start_kb_ = -1, hwm_kb_ = -1, rss_kb_ = -1, maxrss_kb_ = -1;
+  bool target_gone_ = false;
+  bool closed_ = false;
 };
 
 void Probe::connect() {
@@ -220,6 +253,7 @@ void Probe::connect() {
   xcb_damage_create(c_, root_damage_, root_, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
   const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+  adopt_existing();
   // Round trip so that the selection is in force before the child starts.
   free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 }
@@ -238,7 +272,25 @@ void Probe::find_wm_client() {
   have_wm_ = true;
 }
 
-void Probe::adopt(xcb_window_t w) {
+// Top-level windows that exist, unmapped, before the fork: a process already running (a launcher
+// kept resident) may map one of them for the child. Those already mapped are not candidates. The
+// root's SubstructureNotify is selected before the tree is read, so a window made in between is
+// seen either way (adopt() takes each window once).
+void Probe::adopt_existing() {
+  auto tree = owned(xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr));
+  if (!tree) throw std::runtime_error("cannot read the root window's children");
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  std::vector<xcb_get_window_attributes_cookie_t> asks;
+  asks.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) asks.push_back(xcb_get_window_attributes(c_, children[i]));
+  for (int i = 0; i < count; ++i) {
+    auto attr = owned(xcb_get_window_attributes_reply(c_, asks[static_cast<size_t>(i)], nullptr));
+    if (attr && attr->map_state == XCB_MAP_STATE_UNMAPPED) adopt(children[i], false);
+  }
+}
+
+void Probe::adopt(xcb_window_t w, bool ask) {
   const uint32_t base = w & ~id_mask_;
   if (base == own_base_ || (have_wm_ && base == wm_base_) || candidates_.count(w)) return;
   Candidate cand;
@@ -252,7 +304,7 @@ void Probe::adopt(xcb_window_t w) {
   candidates_.emplace(w, cand);
   // A program can create, map and (through the window manager) reparent a window before these
   // requests are processed; the answer tells.
-  ask_map_state(w);
+  if (ask) ask_map_state(w);
 }
 
 // One line per event on standard error, for reading where the time goes.
@@ -375,6 +427,16 @@ void Probe::handle(xcb_generic_event_t* ev, double t) {
       if (e->window == target_ && t_expose_ < 0) t_expose_ = t;
       break;
     }
+    case XCB_UNMAP_NOTIFY: {
+      auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(ev);
+      if (target_ && e->window == target_ && t_map_ >= 0) target_gone_ = true;
+      break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+      auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(ev);
+      if (target_ && e->window == target_) target_gone_ = true;
+      break;
+    }
     default:
       break;
   }
@@ -385,8 +447,11 @@ bool Probe::pump(double deadline, Done done) {
   pollfd pfd{xcb_get_file_descriptor(c_), POLLIN, 0};
   while (!done()) {
     if (xcb_connection_has_error(c_)) throw std::runtime_error("lost the X connection");
-    if (!child_gone_ && reap_if_exited(child_.pid, child_status_, child_maxrss_)) child_gone_ = true;
-    if (child_gone_) return false;
+    if (!child_gone_ && reap_if_exited(child_.pid, child_status_, child_maxrss_)) {
+      child_gone_ = true;
+      t_child_exit_ = now_ms();
+    }
+    if (child_failed()) return false;
     const double now = now_ms();
     if (now >= deadline) return false;
     // Short waits so that a quiet period ends on time and an exited child is noticed.
@@ -401,7 +466,7 @@ bool Probe::pump(double deadline, Done done) {
   return true;
 }
 
-xcb_keycode_t Probe::keycode_for(char ch) {
+xcb_keycode_t Probe::keycode_for(xcb_keysym_t sym) {
   const xcb_setup_t* setup = xcb_get_setup(c_);
   const uint8_t first = setup->min_keycode;
   const uint8_t count = static_cast<uint8_t>(setup->max_keycode - first + 1);
@@ -412,7 +477,7 @@ xcb_keycode_t Probe::keycode_for(char ch) {
   const int per = map->keysyms_per_keycode;
   // Latin-1 keysyms equal the character codes; the unshifted symbol is the first of each keycode.
   for (int k = 0; k < count; ++k) {
-    if (syms[k * per] == static_cast<unsigned char>(ch)) return static_cast<xcb_keycode_t>(first + k);
+    if (syms[k * per] == sym) return static_cast<xcb_keycode_t>(first + k);
   }
   return 0;
 }
@@ -430,7 +495,7 @@ void Probe::prepare_key() {
 bool Probe::type_key() {
   std::vector<xcb_keycode_t> codes;
   for (char ch : opt_.key) {
-    const xcb_keycode_t code = keycode_for(ch);
+    const xcb_keycode_t code = keycode_for(static_cast<unsigned char>(ch));
     if (!code) throw std::runtime_error(std::string("no key for '") + ch + "' in the keyboard map");
     codes.push_back(code);
   }
@@ -449,6 +514,24 @@ bool Probe::type_key() {
   return pump(deadline, [&] {
     return t_key_last_ >= 0 && now_ms() - t_key_last_ >= opt_.quiet_ms;
   });
+}
+
+// Types Escape into the target, as a user closing it would, and waits until it is unmapped or
+// destroyed. An open completion list takes the first Escape, so it is typed again (up to three
+// times) while the window stays.
+bool Probe::close_target() {
+  const xcb_keycode_t code = keycode_for(0xff1b);  // XK_Escape
+  if (!code) throw std::runtime_error("no Escape key in the keyboard map");
+  prepare_key();
+  const double deadline = now_ms() + opt_.timeout_ms;
+  for (int attempt = 0; attempt < 3 && !target_gone_; ++attempt) {
+    xcb_test_fake_input(c_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c_);
+    const double wait_until = attempt < 2 ? std::min(deadline, now_ms() + 1000) : deadline;
+    pump(wait_until, [&] { return target_gone_; });
+  }
+  return target_gone_;
 }
 
 std::string Probe::target_title() {
@@ -480,11 +563,13 @@ void Probe::report(bool ok, const std::string& why) {
   }
   std::printf(
       "ok=%d map_ms=%s expose_ms=%s paint_ms=%s settle_ms=%s key_ms=%s hwm_start_kb=%ld hwm_kb=%ld "
-      "maxrss_kb=%ld damage_events=%d key_damage_events=%d late_adopt=%d wm=%d title=%s%s%s\n",
+      "rss_kb=%ld maxrss_kb=%ld client_exit_ms=%s child_pid=%ld closed=%d damage_events=%d "
+      "key_damage_events=%d late_adopt=%d wm=%d title=%s%s%s\n",
       ok ? 1 : 0, ms(t_map_).c_str(), ms(t_expose_).c_str(), ms(t_paint_).c_str(),
-      ms(t_settle_).c_str(), key_ms.c_str(), hwm_start_kb_, hwm_kb_,
-      maxrss_kb_, damage_events_, key_damage_events_, late_adopt_ ? 1 : 0, have_wm_ ? 1 : 0,
-      title_.c_str(), why.empty() ? "" : " why=", why.c_str());
+      ms(t_settle_).c_str(), key_ms.c_str(), hwm_start_kb_, hwm_kb_, rss_kb_, maxrss_kb_,
+      ms(t_child_exit_).c_str(), static_cast<long>(child_.pid), closed_ ? 1 : 0, damage_events_,
+      key_damage_events_, late_adopt_ ? 1 : 0, have_wm_ ? 1 : 0, title_.c_str(),
+      why.empty() ? "" : " why=", why.c_str());
   std::fflush(stdout);
 }
 
@@ -513,10 +598,10 @@ int Probe::run() {
     ok = pump(deadline, [&] {
       return t_paint_ >= 0 && now_ms() - t_last_damage_ >= opt_.quiet_ms;
     });
-    if (!ok) why = child_gone_ ? "exited" : (t_map_ < 0 ? "not_mapped" : "not_painted");
+    if (!ok) why = child_failed() ? "exited" : (t_map_ < 0 ? "not_mapped" : "not_painted");
     if (ok) {
       t_settle_ = t_last_damage_;
-      hwm_start_kb_ = peak_rss_kb(child_.pid);
+      hwm_start_kb_ = peak_rss_kb(memory_pid());
       title_ = target_title();
     }
     if (ok && !opt_.key.empty()) {
@@ -528,7 +613,17 @@ int Probe::run() {
         return now_ms() - last >= opt_.quiet_ms;
       });
       ok = type_key();
-      if (!ok) why = child_gone_ ? "exited_after_key" : "no_redraw_after_key";
+      key_armed_ = false;  // what closing draws is not the keystroke's
+      if (!ok) why = child_failed() ? "exited_after_key" : "no_redraw_after_key";
+    }
+    if (ok) {
+      hwm_kb_ = peak_rss_kb(memory_pid());
+      rss_kb_ = resident_kb(memory_pid());
+    }
+    if (ok && opt_.close) {
+      closed_ = close_target();
+      ok = closed_;
+      if (!ok) why = child_failed() ? "exited_before_close" : "not_closed";
     }
   } catch (const std::exception& e) {
     why = e.what();
@@ -537,13 +632,22 @@ int Probe::run() {
     }
     ok = false;
   }
-  if (!child_gone_) {
-    hwm_kb_ = peak_rss_kb(child_.pid);
-    maxrss_kb_ = end_child(child_.pid, opt_.grace_ms);
-    g_child_pid = 0;
-  } else {
-    maxrss_kb_ = child_maxrss_;
+  if (hwm_kb_ < 0) hwm_kb_ = peak_rss_kb(memory_pid());
+  if (rss_kb_ < 0) rss_kb_ = resident_kb(memory_pid());
+  if (opt_.client && !child_gone_) {
+    // The client answers once the window is shown; give it the grace period to finish.
+    const double until = now_ms() + opt_.grace_ms;
+    while (!child_gone_ && now_ms() < until) {
+      child_gone_ = reap_if_exited(child_.pid, child_status_, child_maxrss_);
+      if (!child_gone_) poll(nullptr, 0, 2);
+    }
   }
+  if (child_gone_) {
+    maxrss_kb_ = child_maxrss_;
+  } else if (!(ok && opt_.leave_running)) {
+    maxrss_kb_ = end_child(child_.pid, opt_.grace_ms);
+  }
+  g_child_pid = 0;
   report(ok, why);
   xcb_disconnect(c_);
   return ok ? 0 : 1;
