@@ -414,7 +414,7 @@ socket=""  # the resident launcher's, once the display is known
 echo "generating entry lists: $sizes" >&2
 for n in $sizes; do
   generate "$n"
-  case " $programs " in *" dartlaunch "*) setup_launcher "$n" ;; esac
+  case " $programs " in *" dartlaunch "* | *" resident"*) setup_launcher "$n" ;; esac
 done
 
 start_xvfb
