@@ -245,23 +245,27 @@ void QtLauncherWindow::paintEvent(QPaintEvent* event) {
   // popup's native window and its first drawing each take a noticeable moment
   // the first time: do them once the window is on screen, before the user has
   // typed, rather than delaying the window or the first keystroke.
-  QTimer::singleShot(0, this, [this] {
-    if (closed_) return;
-    // The name index is built on a thread of its own (150-250 ms at a million
-    // lines, seconds for a list of gigabytes); keys typed meanwhile are
-    // completed from the lines themselves.
-    if (launcher_->Entries() != nullptr) {
-      try {
-        indexThread_ = EntryList::PrepareLookupsOnThread(launcher_->SharedEntries());
-      } catch (const std::system_error&) {
-        // Without a thread the first lookup builds the index.
-      }
+  QTimer::singleShot(0, this, [this] { PrepareForTyping(); });
+}
+
+void QtLauncherWindow::PrepareForTyping() {
+  if (closed_ || preparedForTyping_) return;
+  preparedForTyping_ = true;
+  lookupsScheduled_ = true;
+  // The name index is built on a thread of its own (150-250 ms at a million
+  // lines, seconds for a list of gigabytes); keys typed meanwhile are
+  // completed from the lines themselves.
+  if (launcher_->Entries() != nullptr) {
+    try {
+      indexThread_ = EntryList::PrepareLookupsOnThread(launcher_->SharedEntries());
+    } catch (const std::system_error&) {
+      // Without a thread the first lookup builds the index.
     }
-    QAbstractItemView* view = combo_->view();
-    view->doItemsLayout();
-    view->window()->winId();
-    PrepareDropDownDrawing();
-  });
+  }
+  QAbstractItemView* view = combo_->view();
+  view->doItemsLayout();
+  view->window()->winId();
+  PrepareDropDownDrawing();
 }
 
 void QtLauncherWindow::PrepareDropDownDrawing() {

@@ -48,6 +48,13 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
                std::vector<std::string> arguments, QWidget* parent = nullptr);
   ~QtLauncherWindow() override;
 
+  // What the first keystroke would otherwise wait for: the entry list's name
+  // index (on a thread of its own), the list view's layout, the drop-down
+  // list's native window and a first drawing of it. Runs by itself once the
+  // window has first been painted; a window built ahead of time and kept
+  // hidden calls it beforehand. Runs once.
+  void PrepareForTyping();
+
   // Start-up asked the program to end: do not show the window.
   bool EndRequested() const { return launcher_->EndRequested(); }
   const Launcher& launcher() const { return *launcher_; }
@@ -105,6 +112,7 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   bool autoDropDown_ = true;
   bool closed_ = false;
   bool lookupsScheduled_ = false;  // the name index is built once, after the first paint
+  bool preparedForTyping_ = false;
   std::thread indexThread_;         // building it
   int editDepth_ = 0;        // inside EditField: changes are gathered
   bool changedInEdit_ = false;

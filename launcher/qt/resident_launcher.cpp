@@ -111,6 +111,7 @@ void ResidentLauncher::PrepareNext() {
     return;
   }
   window_->winId();  // the native window, made now rather than at the request
+  window_->PrepareForTyping();
 }
 
 bool ResidentLauncher::eventFilter(QObject* watched, QEvent* event) {
