@@ -7,6 +7,7 @@ namespace {
 
 constexpr char kLauncherUsage[] =
     "Usage: dartlaunch [SETTINGS-FILE]\n"
+    "       dartlaunch --resident [--prepare] [SETTINGS-FILE]\n"
     "       dartlaunch --help | --version\n"
     "\n"
     "A one-line window with the names of the entry list. Type the first letters\n"
@@ -22,6 +23,9 @@ constexpr char kLauncherUsage[] =
     "Files: dartlaunch.ini and dartlaunch.dat beside the program when\n"
     "dartlaunch.ini is there (portable); otherwise in $XDG_CONFIG_HOME/dartlaunch/\n"
     "(~/.config/dartlaunch/), which the first start makes and fills.\n"
+    "\n"
+    "--resident keeps the launcher running for dartlaunch-show, which a hotkey\n"
+    "runs to have the window in milliseconds (--prepare: no window until asked).\n"
     "\n"
     "See dartlaunch(1).\n";
 
