@@ -44,9 +44,23 @@ int RunResident(QApplication& app, const dartlaunch::ProgramFiles& programFiles,
     std::fprintf(stderr, "dartlaunch: the resident launcher's socket path is too long\n");
     return 1;
   }
+  dartlaunch::ResidentRequest own;
+  own.arguments = std::move(arguments);
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) != nullptr) own.workingDirectory = cwd;
+  own.environment = std::move(environment);
+  const bool prepareOnly = !own.arguments.empty() && own.arguments.front() == kPrepareOption;
+  if (prepareOnly) own.arguments.erase(own.arguments.begin());
+
   std::optional<dartlaunch::ResidentSocket> socket;
   try {
     socket.emplace(dartlaunch::ResidentSocket::Listen(path));
+  } catch (const dartlaunch::AlreadyServedError& error) {
+    // Another launcher serves this user and display (or is starting to, when
+    // the hotkey was pressed twice at once): it gets this start's request.
+    std::fprintf(stderr, "dartlaunch: %s\n", error.what());
+    if (prepareOnly) return 0;
+    return dartlaunch::AskResident(path, own, 5000) ? 0 : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "dartlaunch: %s\n", error.what());
     return 1;
@@ -55,13 +69,7 @@ int RunResident(QApplication& app, const dartlaunch::ProgramFiles& programFiles,
   dartlaunch::ResidentLauncher resident(std::move(*socket), programFiles);
   QObject::connect(&resident, &dartlaunch::ResidentLauncher::quitRequested, &app, &QApplication::quit,
                    Qt::QueuedConnection);
-  dartlaunch::ResidentRequest own;
-  own.arguments = std::move(arguments);
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) != nullptr) own.workingDirectory = cwd;
-  own.environment = std::move(environment);
-  if (!own.arguments.empty() && own.arguments.front() == kPrepareOption) {
-    own.arguments.erase(own.arguments.begin());
+  if (prepareOnly) {
     resident.PrepareFor(own.arguments);
   } else {
     resident.Serve(own);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,23 +26,47 @@ sockaddr_un AddressOf(const std::string& path) {
   return address;
 }
 
-// True when a process accepts connections at `path`.
-bool Answers(const std::string& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const sockaddr_un address = AddressOf(path);
-  const bool answered =
-      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return answered;
-}
-
 void Send(int fd, char byte) {
   while (::send(fd, &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
   }
 }
 
 }  // namespace
+
+std::optional<ResidentAnswer> AskResident(const std::string& path, const ResidentRequest& request,
+                                          int connectWaitMs, int answerWaitMs) {
+  const sockaddr_un address = AddressOf(path);
+  int fd = -1;
+  for (int waited = 0;; waited += 20) {
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+    ::close(fd);
+    if (waited >= connectWaitMs) return std::nullopt;
+    ::usleep(20 * 1000);
+  }
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  std::optional<ResidentAnswer> answer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid()) {
+    const std::string bytes = EncodeRequest(request);
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    ::shutdown(fd, SHUT_WR);
+    pollfd watch{fd, POLLIN, 0};
+    char byte = 0;
+    if (sent == bytes.size() && ::poll(&watch, 1, answerWaitMs) == 1 && ::recv(fd, &byte, 1, 0) == 1) {
+      answer = static_cast<ResidentAnswer>(byte);
+    }
+  }
+  ::close(fd);
+  return answer;
+}
 
 AlreadyServedError::AlreadyServedError(const std::string& path)
     : std::runtime_error("a resident launcher already answers at " + path) {}
@@ -65,32 +90,41 @@ void ResidentConnection::Answer(ResidentAnswer answer) {
 
 ResidentSocket ResidentSocket::Listen(const std::string& path) {
   const sockaddr_un address = AddressOf(path);
+  // The lock file decides which launcher serves the socket, from before it
+  // binds until it ends (the system lets go of the lock when a launcher is
+  // killed): a socket file found while holding it is a leftover, and another
+  // launcher starting at the same moment never takes the file from under
+  // this one.
+  const std::string lockPath = path + ".lock";
+  const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lock < 0) throw std::system_error(errno, std::generic_category(), lockPath);
+  if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(lock);
+    if (error == EWOULDBLOCK) throw AlreadyServedError(path);
+    throw std::system_error(error, std::generic_category(), lockPath);
+  }
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), path);
   // Until the socket is bound the file at `path` is not ours: a failure
-  // closes the descriptor and leaves the file alone.
-  const auto fail = [fd, &path](int error) {
-    ::close(fd);
+  // closes the descriptors and leaves a file of another kind alone.
+  const auto fail = [fd, lock, &path](int error) {
+    if (fd >= 0) ::close(fd);
+    ::close(lock);
     return std::system_error(error, std::generic_category(), path);
   };
-  for (int attempt = 0;; ++attempt) {
-    // Only the owner may connect, whatever the folder allows.
-    const mode_t previous = ::umask(0077);
-    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    const int error = errno;
-    ::umask(previous);
-    if (bound == 0) break;
-    if (error != EADDRINUSE || attempt > 0) throw fail(error);
-    if (Answers(path)) {
-      ::close(fd);
-      throw AlreadyServedError(path);
-    }
-    // Left behind by a launcher that ended: replace it.
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && !S_ISSOCK(info.st_mode)) throw fail(EADDRINUSE);
-    ::unlink(path.c_str());
+  if (fd < 0) throw fail(errno);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) {
+    if (!S_ISSOCK(info.st_mode)) throw fail(EADDRINUSE);
+    ::unlink(path.c_str());  // left behind by a launcher that ended
   }
-  ResidentSocket socket(fd, path);
+  // Only the owner may connect, whatever the folder allows.
+  const mode_t previous = ::umask(0077);
+  const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int bindError = errno;
+  ::umask(previous);
+  if (bound != 0) throw fail(bindError);
+  ResidentSocket socket(fd, path, lock);
   if (::listen(fd, 16) != 0) throw std::system_error(errno, std::generic_category(), path);
   return socket;
 }
@@ -98,12 +132,15 @@ ResidentSocket ResidentSocket::Listen(const std::string& path) {
 ResidentSocket::~ResidentSocket() {
   if (fd_ < 0) return;
   ::close(fd_);
-  // The file is ours only while it still is the socket we bound.
+  // The file is ours while we hold the lock.
   ::unlink(path_.c_str());
+  ::close(lock_);
 }
 
 ResidentSocket::ResidentSocket(ResidentSocket&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      lock_(std::exchange(other.lock_, -1)) {}
 
 std::optional<ResidentConnection> ResidentSocket::Accept(uid_t allowedUser, int readTimeoutMs) {
   const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);

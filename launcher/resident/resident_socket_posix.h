@@ -36,12 +36,22 @@ class ResidentConnection {
   ResidentRequest request_;
 };
 
+// Sends `request` to the launcher at `path` as dartlaunch-show does and waits
+// for its answer. Connecting is tried again until `connectWaitMs` have passed
+// (a launcher that holds the socket may still be starting); the answer is
+// waited for up to `answerWaitMs`. nullopt when no launcher answered, or the
+// socket belongs to another user.
+std::optional<ResidentAnswer> AskResident(const std::string& path, const ResidentRequest& request,
+                                          int connectWaitMs, int answerWaitMs = 30000);
+
 class ResidentSocket {
  public:
-  // Listens at `path`, readable and writable by the owner only. A socket file
-  // left behind by a launcher that ended is replaced. Throws
-  // AlreadyServedError when a launcher answers there, std::system_error
-  // naming the path when the socket cannot be made.
+  // Listens at `path`, readable and writable by the owner only, holding a
+  // lock on `path` + ".lock" for as long as it serves. A socket file left
+  // behind by a launcher that ended is replaced. Throws AlreadyServedError
+  // when another launcher holds the lock (it serves there, or is about to),
+  // std::system_error naming the path when the socket cannot be made (a
+  // file of another kind at `path` is left alone).
   static ResidentSocket Listen(const std::string& path);
   ~ResidentSocket();
   ResidentSocket(ResidentSocket&& other) noexcept;
@@ -59,9 +69,10 @@ class ResidentSocket {
   std::optional<ResidentConnection> Accept(uid_t allowedUser, int readTimeoutMs = 2000);
 
  private:
-  ResidentSocket(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ResidentSocket(int fd, std::string path, int lock) : fd_(fd), path_(std::move(path)), lock_(lock) {}
   int fd_;
   std::string path_;
+  int lock_;  // flock held on path_ + ".lock" while this launcher serves
 };
 
 }  // namespace dartlaunch

@@ -30,14 +30,13 @@ class ResidentTest(DesktopTestCase):
 
     def show(self, name, cwd=None, **env):
         """Runs dartlaunch-show as a hotkey would, from `cwd`."""
-        program = self.start(name, [self.show_path], **env)
-        if cwd is not None:  # start() runs in the work folder; a second client elsewhere
-            program.end()
-            self.programs.remove(program)
-            environment = self.desktop.env(DARTLAUNCH_RECORD=self.record_path, XDG_CONFIG_HOME=self.config_home,
-                                           **env)
-            program = Program(name, [self.show_path], cwd, environment, self.log_dir)
-            self.programs.append(program)
+        if cwd is None:
+            return self.start(name, [self.show_path], **env)
+        # start() runs programs in the work folder; this client runs elsewhere.
+        environment = self.desktop.env(DARTLAUNCH_RECORD=self.record_path, XDG_CONFIG_HOME=self.config_home,
+                                       **env)
+        program = Program(name, [self.show_path], cwd, environment, self.log_dir)
+        self.programs.append(program)
         return program
 
     def launch(self, server_pid, typed, expected_args, cwd, mark):
@@ -91,18 +90,23 @@ class ResidentTest(DesktopTestCase):
         self.assertEqual(first.wait_exit(EXIT_TIMEOUT, self.situation), 0)
         self.assertFalse(self.socket_path.exists())
 
-    def test_leftover_socket_is_replaced_and_a_second_launcher_refuses(self):
+    def test_leftover_socket_is_replaced_and_a_second_launcher_hands_over(self):
         # A launcher that was killed left its socket file.
+        self.socket_path.unlink(missing_ok=True)
         leftover = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         leftover.bind(str(self.socket_path))
         leftover.close()
         first = self.show("show-1", CLIENT_MARK="one")
         self.launch(first.pid, "ma", ["/var/mail"], self.work_dir, "one")
 
+        # A second resident launcher does not start: it hands its request to
+        # the one that serves, whose window comes up.
         second = self.start("second", [self.launcher_path, "--resident"])
-        self.assertEqual(second.wait_exit(EXIT_TIMEOUT, self.situation), 1)
+        self.assertEqual(second.wait_exit(EXIT_TIMEOUT, self.situation), 0)
         self.assertIn("already answers", second.stderr_path.read_text())
         self.assertTrue(first.running())
+        self.launcher_window(_Pid(first.pid))
+        self.desktop.key("Escape")
 
     def test_hotkey_again_while_the_window_is_up_keeps_it(self):
         first = self.show("show-1", CLIENT_MARK="one")

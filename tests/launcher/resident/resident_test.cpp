@@ -174,6 +174,27 @@ TEST(ResidentSocket, OneLauncherPerSocketAndLeftoversAreReplaced) {
   EXPECT_EQ(dir.Read("plain.socket"), "data");
 }
 
+TEST(AskResident, SendsTheRequestAndReturnsTheAnswer) {
+  TempDir dir;
+  const std::string path = dir.File("dartlaunch-_0.socket");
+  // Nobody there: no answer, after the connection wait.
+  EXPECT_FALSE(AskResident(path, {}, 50));
+
+  ResidentSocket socket = ResidentSocket::Listen(path);
+  ResidentRequest request;
+  request.arguments = {"work.ini"};
+  std::optional<ResidentAnswer> answer;
+  std::thread client([&] { answer = AskResident(path, request, 1000); });
+  pollfd watch{socket.Descriptor(), POLLIN, 0};
+  ASSERT_EQ(::poll(&watch, 1, 5000), 1);
+  std::optional<ResidentConnection> served = socket.Accept(getuid());
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->Request().arguments, request.arguments);
+  served->Answer(ResidentAnswer::Shown);
+  client.join();
+  EXPECT_EQ(answer, ResidentAnswer::Shown);
+}
+
 TEST(CachedLauncherFiles, ReadsAnUnchangedListOnce) {
   TempDir dir;
   const std::string path = dir.Write("dartlaunch.dat", "mail=/var/mail\n");
