@@ -9,6 +9,8 @@
 # Wine's own diagnostics are off (WINEDEBUG=-all), and no .NET or HTML engine
 # is installed into the prefix. The ANSI code page follows the Unix locale
 # (LANG / LC_ALL): ja_JP.UTF-8 gives 932, en_US.UTF-8 gives 1252.
+# Windows made in the prefix need no display: its graphics driver is Wine's
+# null driver, so window tests run hidden without an X server.
 set -eu
 
 export WINEPREFIX="${WINEPREFIX:-${TMPDIR:-/tmp}/dartlaunch-wine-$(id -u)}"
@@ -32,6 +34,7 @@ make_prefix() {  # under the lock: made once, whoever comes first
       rm -rf "$WINEPREFIX"
       mkdir -p "$WINEPREFIX"
       "$wine" wineboot --init >/dev/null 2>&1
+      "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
       # Let the wine server write the registry out before anyone uses it.
       "$wineserver" --wait
     fi

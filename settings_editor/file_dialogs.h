@@ -11,6 +11,18 @@ namespace dartlaunch {
 // app, shift app and editor browse buttons, so it remembers one last file.
 enum class OpenDialogId { SettingsFiles, EntryLists, Programs };
 
+// The file types `dialog` offers, in UTF-8, as "name|pattern|name|pattern"
+// (patterns of one type separated by ';'); every front-end turns this into
+// its toolkit's filter form.
+inline const char* OpenDialogFilterText(OpenDialogId dialog) {
+  switch (dialog) {
+    case OpenDialogId::SettingsFiles: return "INIファイル(.ini)|*.ini|全てのファイル(.*)|*.*";
+    case OpenDialogId::EntryLists: return "DATファイル(.dat)|*.dat|全てのファイル(.*)|*.*";
+    case OpenDialogId::Programs: return "実行ファイル(.exe)|*.exe|全てのファイル(.*)|*.*";
+  }
+  return "";
+}
+
 class FileDialogRunner {
  public:
   virtual ~FileDialogRunner() = default;

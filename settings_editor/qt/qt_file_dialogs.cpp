@@ -8,15 +8,7 @@
 namespace dartlaunch {
 
 QString OpenDialogFilter(OpenDialogId dialog) {
-  switch (dialog) {
-    case OpenDialogId::SettingsFiles:
-      return QStringLiteral("INIファイル(.ini)|*.ini|全てのファイル(.*)|*.*");
-    case OpenDialogId::EntryLists:
-      return QStringLiteral("DATファイル(.dat)|*.dat|全てのファイル(.*)|*.*");
-    case OpenDialogId::Programs:
-      return QStringLiteral("実行ファイル(.exe)|*.exe|全てのファイル(.*)|*.*");
-  }
-  return {};
+  return QString::fromUtf8(OpenDialogFilterText(dialog));
 }
 
 std::optional<std::string> QtFileDialogRunner::Run(OpenDialogId dialog,

@@ -1,0 +1,321 @@
+#include "settings_editor/win32/win32_settings_dialog.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "common/window_placement.h"
+#include "gui/win32/text_edge_win32.h"
+
+namespace dartlaunch {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"DartLaunchOptSettingsDialog";
+constexpr wchar_t kProgramName[] = L"dartlaunchopt";
+// The frame: a title with the close box, neither resizable nor minimisable.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
+[[noreturn]] void ThrowLastError(const char* what) {
+  throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
+}
+
+void RegisterWindowClass(WNDPROC procedure) {
+  WNDCLASSEXW existing{};
+  existing.cbSize = sizeof existing;
+  if (GetClassInfoExW(GetModuleHandleW(nullptr), kWindowClass, &existing)) return;
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+  windowClass.lpszClassName = kWindowClass;
+  if (!RegisterClassExW(&windowClass)) ThrowLastError("RegisterClassExW");
+}
+
+struct ControlClass {
+  const wchar_t* name;
+  DWORD style;
+  DWORD exStyle;
+};
+
+ControlClass ClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Label: return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
+    case ControlKind::Edit: return {L"EDIT", ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case ControlKind::Button: return {L"BUTTON", BS_PUSHBUTTON, 0};
+    case ControlKind::CheckBox: return {L"BUTTON", BS_AUTOCHECKBOX, 0};
+  }
+  return {L"STATIC", 0, 0};
+}
+
+int Scale(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
+
+// The width a caption needs at 96 dpi, in `font` at `dpi`.
+int CaptionWidth(HWND control, HFONT font, ControlKind kind, UINT dpi) {
+  const int length = GetWindowTextLengthW(control);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  GetWindowTextW(control, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(length));
+  HDC context = GetDC(control);
+  HGDIOBJ previous = SelectObject(context, font);
+  RECT bounds{0, 0, 0, 0};
+  DrawTextW(context, text.c_str(), length, &bounds, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(context, previous);
+  ReleaseDC(control, context);
+  int width = bounds.right - bounds.left;
+  if (kind == ControlKind::CheckBox) {
+    // The box itself and the gap between it and the text.
+    width += GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi) + Scale(6, dpi);
+  }
+  // Back to design pixels, rounding up so that the text is never cut.
+  return (width * 96 + static_cast<int>(dpi) - 1) / static_cast<int>(dpi);
+}
+
+std::vector<ScreenRect> WorkAreas() {
+  std::vector<ScreenRect> areas;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (GetMonitorInfoW(monitor, &info)) {
+          const RECT& work = info.rcWork;
+          reinterpret_cast<std::vector<ScreenRect>*>(data)->push_back(
+              {work.left, work.top, work.right - work.left, work.bottom - work.top});
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&areas));
+  return areas;
+}
+
+}  // namespace
+
+Win32SettingsDialog::Win32SettingsDialog(SettingsStore& store, FileDialogRunner& dialogs,
+                                         const ProgramFiles& files,
+                                         const std::vector<std::string>& arguments,
+                                         ErrorBox errorBox)
+    : errorBox_(std::move(errorBox)), editor_(*this, store, dialogs) {
+  colours_.fill(FieldColour::Window);
+  RegisterWindowClass(&Win32SettingsDialog::WindowProcedure);
+  silverBrush_ = CreateSolidBrush(Silver());
+  const std::wstring title = win32::WideFromUtf8(kDialogTitle);
+  if (!CreateWindowExW(kWindowExStyle, kWindowClass, title.c_str(), kWindowStyle, CW_USEDEFAULT,
+                       CW_USEDEFAULT, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), this)) {
+    ThrowLastError("CreateWindowExW");
+  }
+  CreateControls();
+  // Initial states: all boxes unchecked, so the display name box and field
+  // and the line count's label are disabled, both their fields silver.
+  ApplyRule(DialogControl::ShowSettingsInTitleBox);
+  ApplyRule(DialogControl::ShowDisplayNameBox);
+  ApplyRule(DialogControl::DropDownListBox);
+  editor_.Start(files, arguments);
+}
+
+Win32SettingsDialog::~Win32SettingsDialog() {
+  ended_ = nullptr;
+  if (window_) DestroyWindow(window_);
+  if (font_) DeleteObject(font_);
+  if (silverBrush_) DeleteObject(silverBrush_);
+}
+
+void Win32SettingsDialog::CreateControls() {
+  const UINT dpi = GetDpiForWindow(window_);
+  RECT frame{0, 0, Scale(kDialogClientWidth, dpi), Scale(kDialogClientHeight, dpi)};
+  AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, dpi);
+  SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
+    font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+  }
+  HFONT font = font_ ? font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+
+  std::array<int, kDialogLayout.size()> captionWidths{};
+  for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
+    const ControlLayout& layout = kDialogLayout[i];
+    const ControlClass kind = ClassOf(layout.kind);
+    DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
+    if (layout.tabIndex >= 0) style |= WS_TABSTOP;
+    const std::wstring caption = win32::WideFromUtf8(layout.caption);
+    HWND control = CreateWindowExW(
+        kind.exStyle, kind.name, caption.c_str(), style, layout.left, layout.top, layout.width,
+        layout.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(layout.control))),
+        GetModuleHandleW(nullptr), nullptr);
+    if (!control) ThrowLastError("CreateWindowExW");
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    controls_[i] = control;
+    captionWidths[i] = CaptionWidth(control, font, layout.kind, dpi);
+  }
+  // The designed widths of captions fit the designed font; with a wider font
+  // a caption grows to the right and what it would run into gives way.
+  const auto rects = ArrangeControls(captionWidths);
+  for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
+    MoveWindow(controls_[i], Scale(rects[i].left, dpi), Scale(rects[i].top, dpi),
+               Scale(rects[i].width, dpi), Scale(rects[i].height, dpi), FALSE);
+  }
+  SendMessageW(Control(DialogControl::SettingsNameEdit), EM_SETREADONLY, TRUE, 0);
+
+  // Tab moves through the controls in their stacking order: put the ones that
+  // take the focus on top, in the order of their tab positions.
+  std::vector<HWND> tabOrder(kDialogLayout.size(), nullptr);
+  for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
+    if (kDialogLayout[i].tabIndex >= 0) {
+      tabOrder[static_cast<std::size_t>(kDialogLayout[i].tabIndex)] = controls_[i];
+    }
+  }
+  tabOrder.erase(std::remove(tabOrder.begin(), tabOrder.end(), nullptr), tabOrder.end());
+  HWND after = HWND_TOP;
+  for (HWND control : tabOrder) {
+    SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    after = control;
+  }
+}
+
+LRESULT CALLBACK Win32SettingsDialog::WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                                      LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* dialog = static_cast<Win32SettingsDialog*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    dialog->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog));
+  }
+  auto* dialog = reinterpret_cast<Win32SettingsDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!dialog) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    dialog->window_ = nullptr;
+    dialog->controls_.fill(nullptr);
+    if (dialog->ended_) dialog->ended_();
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  return dialog->Handle(message, wParam, lParam);
+}
+
+LRESULT Win32SettingsDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+      if (HBRUSH brush = FieldBrush(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam))) {
+        return reinterpret_cast<LRESULT>(brush);
+      }
+      break;
+    case WM_CLOSE:
+      // The close box ends the program like Cancel: nothing is written.
+      editor_.Cancel();
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void Win32SettingsDialog::OnCommand(int id, int code) {
+  const int index = id - kFirstControlId;
+  if (index < 0 || index >= static_cast<int>(kDialogLayout.size()) || code != BN_CLICKED) return;
+  const DialogControl control = kDialogLayout[static_cast<std::size_t>(index)].control;
+  switch (control) {
+    case DialogControl::BrowseSettingsFileButton: editor_.BrowseForSettingsFile(); break;
+    case DialogControl::BrowseEntryListButton: editor_.BrowseForEntryList(); break;
+    case DialogControl::BrowseAppButton: editor_.BrowseForApp(); break;
+    case DialogControl::BrowseShiftAppButton: editor_.BrowseForShiftApp(); break;
+    case DialogControl::BrowseEditorButton: editor_.BrowseForEditor(); break;
+    case DialogControl::OkButton: editor_.Save(); break;
+    case DialogControl::CancelButton: editor_.Cancel(); break;
+    case DialogControl::ShowSettingsInTitleBox:
+    case DialogControl::ShowDisplayNameBox:
+    case DialogControl::DropDownListBox:
+      ApplyRule(control);
+      break;
+    default: break;
+  }
+}
+
+void Win32SettingsDialog::ApplyRule(DialogControl box) {
+  const bool checked = SendMessageW(Control(box), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  const auto setColour = [this](DialogControl field, FieldColour colour) {
+    colours_[static_cast<std::size_t>(field)] = colour;
+    InvalidateRect(Control(field), nullptr, TRUE);
+  };
+  switch (box) {
+    case DialogControl::ShowSettingsInTitleBox:
+      EnableWindow(Control(DialogControl::ShowDisplayNameBox), DisplayNameBoxEnabled(checked));
+      break;
+    case DialogControl::ShowDisplayNameBox: {
+      const DisplayNameFieldState state = DisplayNameFieldFor(checked);
+      EnableWindow(Control(DialogControl::DisplayNameEdit), state.enabled);
+      setColour(DialogControl::DisplayNameEdit, state.colour);
+      break;
+    }
+    case DialogControl::DropDownListBox: {
+      const DropDownLinesState state = DropDownLinesFor(checked);
+      EnableWindow(Control(DialogControl::DropDownLinesLabel), state.labelEnabled);
+      setColour(DialogControl::DropDownLinesEdit, state.fieldColour);
+      break;
+    }
+    default: break;
+  }
+}
+
+HBRUSH Win32SettingsDialog::FieldBrush(HWND control, HDC context) {
+  for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
+    if (controls_[i] != control) continue;
+    if (kDialogLayout[i].kind != ControlKind::Edit || colours_[i] != FieldColour::Silver) return nullptr;
+    SetBkColor(context, Silver());
+    return silverBrush_;
+  }
+  return nullptr;
+}
+
+std::string Win32SettingsDialog::Text(EditorField field) const {
+  HWND control = Control(ControlOf(field));
+  const int length = GetWindowTextLengthW(control);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(control, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+  return win32::ActiveFromWide(text);
+}
+
+void Win32SettingsDialog::SetText(EditorField field, const std::string& text) {
+  SetWindowTextW(Control(ControlOf(field)), win32::WideFromActive(text).c_str());
+}
+
+bool Win32SettingsDialog::Checked(EditorCheckBox box) const {
+  return SendMessageW(Control(ControlOf(box)), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Win32SettingsDialog::SetChecked(EditorCheckBox box, bool checked) {
+  if (Checked(box) == checked) return;
+  SendMessageW(Control(ControlOf(box)), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  ApplyRule(ControlOf(box));
+}
+
+void Win32SettingsDialog::MoveFrame(int left, int top) {
+  RECT frame{};
+  GetWindowRect(window_, &frame);
+  const ScreenPoint place =
+      PlaceOnScreens({left, top, frame.right - frame.left, frame.bottom - frame.top}, WorkAreas());
+  SetWindowPos(window_, nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32SettingsDialog::ShowError(const std::string& message) {
+  const std::wstring text = win32::WideFromActive(message);
+  if (errorBox_) {
+    errorBox_(window_, text);
+  } else {
+    MessageBoxW(window_, text.c_str(), kProgramName, MB_OK | MB_ICONWARNING);
+  }
+}
+
+void Win32SettingsDialog::EndProgram() {
+  if (window_) DestroyWindow(window_);
+}
+
+}  // namespace dartlaunch

@@ -1,0 +1,350 @@
+// The Win32 settings dialog, built hidden and driven through its controls'
+// messages as the user's clicks and typing would: the controls against the
+// layout table, the tab order, the check-box rules and colours, and OK,
+// Cancel and the close box against real settings files.
+#include "settings_editor/win32/win32_settings_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/integer_text.h"
+#include "common/settings_file.h"
+#include "gui/win32/text_edge_win32.h"
+#include "platform/code_page.h"
+#include "settings_editor/settings_store.h"
+#include "settings_editor/win32/win32_file_dialogs.h"
+#include "tests/support/temp_dir.h"
+
+namespace dartlaunch {
+namespace {
+
+using test::TempDir;
+
+class ScriptedDialogs : public FileDialogRunner {
+ public:
+  std::optional<std::string> Run(OpenDialogId dialog, const std::string& fileName) override {
+    runs.emplace_back(dialog, fileName);
+    if (answers.empty()) return std::nullopt;
+    std::optional<std::string> answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+  std::vector<std::optional<std::string>> answers;
+  std::vector<std::pair<OpenDialogId, std::string>> runs;
+};
+
+std::wstring WindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
+  return text;
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+// The control's rectangle in the dialog's client area.
+RECT ClientRect(HWND control) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+// The colour of the background brush the dialog hands an edit field when it
+// asks how to paint itself (an enabled field asks with WM_CTLCOLOREDIT, a
+// disabled one with WM_CTLCOLORSTATIC).
+COLORREF FieldBackground(HWND dialog, HWND field) {
+  HDC context = CreateCompatibleDC(nullptr);
+  const UINT message = IsWindowEnabled(field) ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC;
+  const auto brush = reinterpret_cast<HBRUSH>(
+      SendMessageW(dialog, message, reinterpret_cast<WPARAM>(context), reinterpret_cast<LPARAM>(field)));
+  DeleteDC(context);
+  LOGBRUSH description{};
+  if (!brush || GetObjectW(brush, sizeof description, &description) != sizeof description) {
+    return CLR_INVALID;
+  }
+  return description.lbColor;
+}
+
+constexpr char kAllFlagsOn[] =
+    "[title]\ntitle_inifile=1\ntitle_inifile_name=1\ntitle_combo_value=1\n"
+    "[combo]\ncombo_down=1\n";
+
+class Win32SettingsDialogTest : public ::testing::Test {
+ protected:
+  // Builds the dialog for the program "dartlaunchopt.exe" in the temporary folder.
+  Win32SettingsDialog& Open(const std::vector<std::string>& arguments = {}) {
+    dialog.emplace(store, dialogs, ProgramFiles(dir.File("dartlaunchopt.exe")), arguments,
+                   [this](HWND owner, const std::wstring& message) {
+                     EXPECT_EQ(owner, dialog->Window());
+                     errors.push_back(message);
+                   });
+    return *dialog;
+  }
+  HWND Control(DialogControl control) const { return dialog->Control(control); }
+  void Click(DialogControl control) const { SendMessageW(Control(control), BM_CLICK, 0, 0); }
+  bool IsChecked(DialogControl box) const {
+    return SendMessageW(Control(box), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+  void Type(DialogControl field, const wchar_t* text) const { SetWindowTextW(Control(field), text); }
+
+  TempDir dir;
+  SettingsFileStore store;
+  ScriptedDialogs dialogs;
+  std::vector<std::wstring> errors;
+  std::optional<Win32SettingsDialog> dialog;
+};
+
+TEST_F(Win32SettingsDialogTest, ControlsAreBuiltFromTheLayoutTable) {
+  Win32SettingsDialog& shown = Open();
+  HWND window = shown.Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(IsWindowVisible(window));
+  EXPECT_EQ(WindowText(window), L"DartLaunchOpt");
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_THICKFRAME | WS_MAXIMIZEBOX));
+
+  const UINT dpi = GetDpiForWindow(window);
+  const auto scaled = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
+  RECT client{};
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, scaled(kDialogClientWidth));
+  EXPECT_EQ(client.bottom, scaled(kDialogClientHeight));
+
+  std::set<HWND> children;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    children.insert(child);
+  }
+  EXPECT_EQ(children.size(), kDialogLayout.size());
+
+  for (const ControlLayout& layout : kDialogLayout) {
+    SCOPED_TRACE(layout.name);
+    HWND control = Control(layout.control);
+    ASSERT_TRUE(children.count(control));
+    EXPECT_EQ(GetDlgItem(window, Win32SettingsDialog::ControlId(layout.control)), control);
+    const LONG_PTR controlStyle = GetWindowLongPtrW(control, GWL_STYLE);
+    switch (layout.kind) {
+      case ControlKind::Label: EXPECT_EQ(ClassName(control), L"Static"); break;
+      case ControlKind::Edit: EXPECT_EQ(ClassName(control), L"Edit"); break;
+      case ControlKind::Button:
+        EXPECT_EQ(ClassName(control), L"Button");
+        EXPECT_EQ(controlStyle & BS_TYPEMASK, BS_PUSHBUTTON);
+        break;
+      case ControlKind::CheckBox:
+        EXPECT_EQ(ClassName(control), L"Button");
+        EXPECT_EQ(controlStyle & BS_TYPEMASK, BS_AUTOCHECKBOX);
+        break;
+    }
+    // Captions arrive as UTF-16 whatever the active code page; edit fields
+    // hold the loaded values instead (the defaults here: no file).
+    if (layout.kind != ControlKind::Edit) {
+      EXPECT_EQ(WindowText(control), win32::WideFromUtf8(layout.caption));
+    }
+    EXPECT_EQ((controlStyle & WS_TABSTOP) != 0, layout.tabIndex >= 0);
+
+    // Rows stay as designed; a caption may grow to fit its text, and only
+    // what shares its row may give way.
+    const RECT rect = ClientRect(control);
+    EXPECT_EQ(rect.top, scaled(layout.top));
+    EXPECT_EQ(rect.bottom - rect.top, scaled(layout.height));
+    bool rowHasGrownCaption = false;
+    for (const ControlLayout& other : kDialogLayout) {
+      if (other.top != layout.top || other.kind == ControlKind::Edit || other.kind == ControlKind::Button) continue;
+      const RECT otherRect = ClientRect(Control(other.control));
+      if (otherRect.right - otherRect.left > scaled(other.width)) rowHasGrownCaption = true;
+    }
+    if (layout.kind == ControlKind::Edit || layout.kind == ControlKind::Button) {
+      if (!rowHasGrownCaption) {
+        EXPECT_EQ(rect.left, scaled(layout.left));
+        EXPECT_EQ(rect.right - rect.left, scaled(layout.width));
+      }
+    } else {
+      EXPECT_EQ(rect.left, scaled(layout.left));
+    }
+    // A caption, grown or not, runs into nothing (the design itself lets edit
+    // fields and their buttons share a pixel column).
+    for (const ControlLayout& other : kDialogLayout) {
+      const bool caption = layout.kind == ControlKind::Label || layout.kind == ControlKind::CheckBox;
+      if (other.control == layout.control || !caption) continue;
+      const RECT otherRect = ClientRect(Control(other.control));
+      RECT overlap{};
+      EXPECT_FALSE(IntersectRect(&overlap, &rect, &otherRect)) << "overlaps " << other.name;
+    }
+  }
+  // The settings name is chosen through its button only.
+  EXPECT_TRUE(GetWindowLongPtrW(Control(DialogControl::SettingsNameEdit), GWL_STYLE) & ES_READONLY);
+}
+
+TEST_F(Win32SettingsDialogTest, TabVisitsTheControlsInTheTableOrder) {
+  Open(std::vector<std::string>{});
+  std::map<int, HWND> expected;
+  for (const ControlLayout& layout : kDialogLayout) {
+    if (layout.tabIndex >= 0) expected[layout.tabIndex] = Control(layout.control);
+  }
+  std::vector<HWND> expectedOrder;
+  for (const auto& [index, control] : expected) expectedOrder.push_back(control);
+
+  // Tab follows the stacking order of the controls that take the focus.
+  std::vector<HWND> order;
+  for (HWND child = GetWindow(dialog->Window(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) order.push_back(child);
+  }
+  EXPECT_EQ(order, expectedOrder);
+}
+
+TEST_F(Win32SettingsDialogTest, CheckBoxClicksApplyTheRules) {
+  Open();
+  HWND window = dialog->Window();
+  // No file: every box unchecked.
+  EXPECT_FALSE(IsWindowEnabled(Control(DialogControl::ShowDisplayNameBox)));
+  EXPECT_FALSE(IsWindowEnabled(Control(DialogControl::DisplayNameEdit)));
+  EXPECT_EQ(FieldBackground(window, Control(DialogControl::DisplayNameEdit)), Win32SettingsDialog::Silver());
+  EXPECT_FALSE(IsWindowEnabled(Control(DialogControl::DropDownLinesLabel)));
+  EXPECT_TRUE(IsWindowEnabled(Control(DialogControl::DropDownLinesEdit)));
+  EXPECT_EQ(FieldBackground(window, Control(DialogControl::DropDownLinesEdit)), Win32SettingsDialog::Silver());
+  EXPECT_EQ(FieldBackground(window, Control(DialogControl::WidthEdit)), GetSysColor(COLOR_WINDOW));
+
+  Click(DialogControl::ShowSettingsInTitleBox);
+  EXPECT_TRUE(IsChecked(DialogControl::ShowSettingsInTitleBox));
+  EXPECT_TRUE(IsWindowEnabled(Control(DialogControl::ShowDisplayNameBox)));
+  EXPECT_FALSE(IsWindowEnabled(Control(DialogControl::DisplayNameEdit)));
+
+  Click(DialogControl::ShowDisplayNameBox);
+  EXPECT_TRUE(IsChecked(DialogControl::ShowDisplayNameBox));
+  EXPECT_TRUE(IsWindowEnabled(Control(DialogControl::DisplayNameEdit)));
+  EXPECT_EQ(FieldBackground(window, Control(DialogControl::DisplayNameEdit)), GetSysColor(COLOR_WINDOW));
+
+  // Unchecking the title box disables the display name box but keeps its mark
+  // and the field it governs.
+  Click(DialogControl::ShowSettingsInTitleBox);
+  EXPECT_FALSE(IsWindowEnabled(Control(DialogControl::ShowDisplayNameBox)));
+  EXPECT_TRUE(IsChecked(DialogControl::ShowDisplayNameBox));
+  EXPECT_TRUE(IsWindowEnabled(Control(DialogControl::DisplayNameEdit)));
+
+  Click(DialogControl::DropDownListBox);
+  EXPECT_TRUE(IsWindowEnabled(Control(DialogControl::DropDownLinesLabel)));
+  EXPECT_EQ(FieldBackground(window, Control(DialogControl::DropDownLinesEdit)), GetSysColor(COLOR_WINDOW));
+  Click(DialogControl::DropDownListBox);
+  EXPECT_FALSE(IsWindowEnabled(Control(DialogControl::DropDownLinesLabel)));
+  EXPECT_EQ(FieldBackground(window, Control(DialogControl::DropDownLinesEdit)), Win32SettingsDialog::Silver());
+}
+
+TEST_F(Win32SettingsDialogTest, LoadedMarksApplyTheRulesToo) {
+  dir.Write("dartlaunch.ini", kAllFlagsOn);
+  Open();
+  for (DialogControl box : {DialogControl::ShowSettingsInTitleBox, DialogControl::ShowDisplayNameBox,
+                            DialogControl::ShowSelectionInTitleBox, DialogControl::DropDownListBox}) {
+    EXPECT_TRUE(IsChecked(box));
+  }
+  EXPECT_TRUE(IsWindowEnabled(Control(DialogControl::ShowDisplayNameBox)));
+  EXPECT_TRUE(IsWindowEnabled(Control(DialogControl::DisplayNameEdit)));
+  EXPECT_TRUE(IsWindowEnabled(Control(DialogControl::DropDownLinesLabel)));
+  EXPECT_EQ(FieldBackground(dialog->Window(), Control(DialogControl::DisplayNameEdit)), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(FieldBackground(dialog->Window(), Control(DialogControl::DropDownLinesEdit)), GetSysColor(COLOR_WINDOW));
+}
+
+TEST_F(Win32SettingsDialogTest, OkWritesWhatWasTypedAndEndsTheProgram) {
+  dir.Write("dartlaunch.ini", "[Path]\ndat_path=list.dat\n[Pos]\nWidth=300\n");
+  Open();
+  EXPECT_EQ(WindowText(Control(DialogControl::SettingsNameEdit)), L"dartlaunch.ini");
+  EXPECT_EQ(WindowText(Control(DialogControl::EntryListEdit)), L"list.dat");
+  bool ended = false;
+  dialog->OnEnded([&ended] { ended = true; });
+
+  Type(DialogControl::WidthEdit, L"640");
+  Type(DialogControl::AppPathEdit, L"\u30E1\u30E2\u5E33 \"%P\"");  // メモ帳 "%P"
+  Click(DialogControl::ShowSettingsInTitleBox);
+  Click(DialogControl::OkButton);
+
+  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(dialog->Ended());
+  const SettingsFile stored(dir.File("dartlaunch.ini"));
+  EXPECT_EQ(stored.ReadInteger("Pos", "Width", 0), 640);
+  EXPECT_EQ(stored.ReadInteger("title", "title_inifile", -1), 1);
+  EXPECT_EQ(stored.ReadString("Path", "app_path", ""), CodePage::Active().FromUtf8("メモ帳 \"%P\""));
+  EXPECT_EQ(stored.ReadString("Path", "dat_path", ""), "list.dat");
+}
+
+TEST_F(Win32SettingsDialogTest, AFieldThatIsNoIntegerGoesToTheErrorBoxAndNothingIsWritten) {
+  const std::string original = "[Pos]\nWidth=300\n";
+  dir.Write("dartlaunch.ini", original);
+  Open();
+  Type(DialogControl::DropDownLinesEdit, L"12x");
+  Click(DialogControl::OkButton);
+
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], win32::WideFromActive(NotAnIntegerMessage("12x")));
+  EXPECT_NE(errors[0].find(L"12x"), std::wstring::npos);
+  EXPECT_FALSE(dialog->Ended());
+  EXPECT_EQ(dir.Read("dartlaunch.ini"), original);
+}
+
+TEST_F(Win32SettingsDialogTest, CancelAndTheCloseBoxEndWithoutWriting) {
+  const std::string original = "[Pos]\nWidth=300\n";
+  for (const bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "close box" : "Cancel");
+    dir.Write("dartlaunch.ini", original);
+    Open();
+    Type(DialogControl::WidthEdit, L"640");
+    if (closeBox) {
+      SendMessageW(dialog->Window(), WM_CLOSE, 0, 0);
+    } else {
+      Click(DialogControl::CancelButton);
+    }
+    EXPECT_TRUE(dialog->Ended());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(dir.Read("dartlaunch.ini"), original);
+  }
+}
+
+TEST_F(Win32SettingsDialogTest, BrowseButtonsPutTheChosenFileIntoTheirField) {
+  Open();
+  dialogs.answers = {std::string("C:\\lists\\main.dat"), std::nullopt, std::string("C:\\tools\\edit.exe")};
+  Click(DialogControl::BrowseEntryListButton);
+  EXPECT_EQ(WindowText(Control(DialogControl::EntryListEdit)), L"C:\\lists\\main.dat");
+  const std::wstring before = WindowText(Control(DialogControl::AppPathEdit));
+  Click(DialogControl::BrowseAppButton);  // cancelled
+  EXPECT_EQ(WindowText(Control(DialogControl::AppPathEdit)), before);
+  Click(DialogControl::BrowseEditorButton);
+  EXPECT_EQ(WindowText(Control(DialogControl::EditorPathEdit)), L"C:\\tools\\edit.exe");
+  ASSERT_EQ(dialogs.runs.size(), 3u);
+  EXPECT_EQ(dialogs.runs[0].first, OpenDialogId::EntryLists);
+  EXPECT_EQ(dialogs.runs[1].first, OpenDialogId::Programs);
+  EXPECT_EQ(dialogs.runs[2].first, OpenDialogId::Programs);
+}
+
+TEST(Win32FilterStringTest, PairsEndWithNulAndTheWholeWithOneMore) {
+  const struct {
+    const char* filter;
+    std::wstring expected;
+  } cases[] = {
+      {"INIファイル(.ini)|*.ini|全てのファイル(.*)|*.*",
+       std::wstring(L"INI\u30D5\u30A1\u30A4\u30EB(.ini)\0*.ini\0\u5168\u3066\u306E\u30D5\u30A1\u30A4\u30EB(.*)\0*.*\0\0", 37)},
+      {"A|*.a;*.b", std::wstring(L"A\0*.a;*.b\0\0", 11)},
+      {"A|*.a|dangling", std::wstring(L"A\0*.a\0\0", 7)},
+      {"", std::wstring(L"\0", 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    EXPECT_EQ(Win32FilterString(win32::WideFromUtf8(c.filter)), c.expected);
+  }
+  for (OpenDialogId id : {OpenDialogId::SettingsFiles, OpenDialogId::EntryLists, OpenDialogId::Programs}) {
+    const std::wstring filter = Win32FilterString(win32::WideFromUtf8(OpenDialogFilterText(id)));
+    EXPECT_EQ(filter.substr(filter.size() - 2), std::wstring(L"\0\0", 2));
+  }
+}
+
+}  // namespace
+}  // namespace dartlaunch
