@@ -123,41 +123,17 @@ Win32SettingsDialog::~Win32SettingsDialog() {
 }
 
 void Win32SettingsDialog::CreateControls() {
-  const UINT dpi = GetDpiForWindow(window_);
-  RECT frame{0, 0, Scale(kDialogClientWidth, dpi), Scale(kDialogClientHeight, dpi)};
-  AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, dpi);
-  SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
-    font_ = CreateFontIndirectW(&metrics.lfMessageFont);
-  }
-  HFONT font = font_ ? font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-
-  std::array<int, kDialogLayout.size()> captionWidths{};
   for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
     const ControlLayout& layout = kDialogLayout[i];
     const ControlClass kind = ClassOf(layout.kind);
     DWORD style = WS_CHILD | WS_VISIBLE | kind.style;
     if (layout.tabIndex >= 0) style |= WS_TABSTOP;
     const std::wstring caption = win32::WideFromUtf8(layout.caption);
-    HWND control = CreateWindowExW(
+    controls_[i] = CreateWindowExW(
         kind.exStyle, kind.name, caption.c_str(), style, layout.left, layout.top, layout.width,
         layout.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(layout.control))),
         GetModuleHandleW(nullptr), nullptr);
-    if (!control) ThrowLastError("CreateWindowExW");
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    controls_[i] = control;
-    captionWidths[i] = CaptionWidth(control, font, layout.kind, dpi);
-  }
-  // The designed widths of captions fit the designed font; with a wider font
-  // a caption grows to the right and what it would run into gives way.
-  const auto rects = ArrangeControls(captionWidths);
-  for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
-    MoveWindow(controls_[i], Scale(rects[i].left, dpi), Scale(rects[i].top, dpi),
-               Scale(rects[i].width, dpi), Scale(rects[i].height, dpi), FALSE);
+    if (!controls_[i]) ThrowLastError("CreateWindowExW");
   }
   SendMessageW(Control(DialogControl::SettingsNameEdit), EM_SETREADONLY, TRUE, 0);
 
@@ -174,6 +150,48 @@ void Win32SettingsDialog::CreateControls() {
   for (HWND control : tabOrder) {
     SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     after = control;
+  }
+  Arrange(GetDpiForWindow(window_));
+}
+
+void Win32SettingsDialog::Arrange(UINT dpi) {
+  RECT frame{0, 0, Scale(kDialogClientWidth, dpi), Scale(kDialogClientHeight, dpi)};
+  AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, dpi);
+  SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The frame drawn may differ from the one computed (its DPI not yet
+  // switched): make up the difference so that the client area is exact.
+  RECT client{};
+  GetClientRect(window_, &client);
+  const int missingWidth = Scale(kDialogClientWidth, dpi) - client.right;
+  const int missingHeight = Scale(kDialogClientHeight, dpi) - client.bottom;
+  if (missingWidth != 0 || missingHeight != 0) {
+    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left + missingWidth,
+                 frame.bottom - frame.top + missingHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  // The message font of the system at this DPI.
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  HFONT font = nullptr;
+  if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
+    font = CreateFontIndirectW(&metrics.lfMessageFont);
+  }
+  HFONT shown = font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+
+  std::array<int, kDialogLayout.size()> captionWidths{};
+  for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
+    SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(shown), FALSE);
+    captionWidths[i] = CaptionWidth(controls_[i], shown, kDialogLayout[i].kind, dpi);
+  }
+  if (font_) DeleteObject(font_);
+  font_ = font;
+  // The designed widths of captions fit the designed font; with a wider font
+  // a caption grows to the right and what it would run into gives way.
+  const auto rects = ArrangeControls(captionWidths);
+  for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
+    MoveWindow(controls_[i], Scale(rects[i].left, dpi), Scale(rects[i].top, dpi),
+               Scale(rects[i].width, dpi), Scale(rects[i].height, dpi), TRUE);
   }
 }
 
@@ -207,6 +225,14 @@ LRESULT Win32SettingsDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) 
         return reinterpret_cast<LRESULT>(brush);
       }
       break;
+    case WM_DPICHANGED: {
+      // Moved onto a screen of another DPI: the system's place, our size.
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      Arrange(LOWORD(wParam));
+      return 0;
+    }
     case WM_CLOSE:
       // The close box ends the program like Cancel: nothing is written.
       editor_.Cancel();

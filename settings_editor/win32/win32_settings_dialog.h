@@ -64,6 +64,8 @@ class Win32SettingsDialog : public SettingsEditorView {
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
+  // Sizes the dialog, its font and its controls for `dpi`.
+  void Arrange(UINT dpi);
   void OnCommand(int id, int code);
   void ApplyRule(DialogControl box);
   // The brush for an edit field's background, or nullptr for the system's.

@@ -186,6 +186,31 @@ TEST_F(Win32SettingsDialogTest, ControlsAreBuiltFromTheLayoutTable) {
   EXPECT_TRUE(GetWindowLongPtrW(Control(DialogControl::SettingsNameEdit), GWL_STYLE) & ES_READONLY);
 }
 
+TEST_F(Win32SettingsDialogTest, AnotherDpiScalesTheDialogAndEveryControl) {
+  Win32SettingsDialog& shown = Open();
+  // One and a half times: the dialog still fits the screen of Wine's null driver.
+  const UINT dpi = GetDpiForWindow(shown.Window()) * 3 / 2;
+  RECT suggested{40, 30, 600, 700};
+  SendMessageW(shown.Window(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  const auto scaled = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
+
+  RECT frame{};
+  GetWindowRect(shown.Window(), &frame);
+  EXPECT_EQ(frame.left, 40);
+  EXPECT_EQ(frame.top, 30);
+  RECT client{};
+  GetClientRect(shown.Window(), &client);
+  EXPECT_EQ(client.right, scaled(kDialogClientWidth));
+  EXPECT_EQ(client.bottom, scaled(kDialogClientHeight));
+  for (const ControlLayout& layout : kDialogLayout) {
+    SCOPED_TRACE(layout.name);
+    const RECT rect = ClientRect(Control(layout.control));
+    EXPECT_EQ(rect.top, scaled(layout.top));
+    EXPECT_EQ(rect.left, scaled(layout.left));
+    EXPECT_EQ(rect.bottom - rect.top, scaled(layout.height));
+  }
+}
+
 TEST_F(Win32SettingsDialogTest, TabVisitsTheControlsInTheTableOrder) {
   Open(std::vector<std::string>{});
   std::map<int, HWND> expected;
