@@ -1,6 +1,7 @@
 #include "settings_editor/win32/win32_file_dialogs.h"
 
 #include <commdlg.h>
+#include <cderr.h>
 
 #include <algorithm>
 #include <vector>
@@ -41,8 +42,19 @@ std::optional<std::string> Win32FileDialogRunner::Run(OpenDialogId dialog, const
   open.nMaxFile = static_cast<DWORD>(file.size());
   // A name that does not exist yet may be given (a new settings file).
   open.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetOpenFileNameW(&open)) return std::nullopt;
-  return win32::ActiveFromWide(file.c_str());
+  if (GetOpenFileNameW(&open)) return win32::ActiveFromWide(file.c_str());
+  const DWORD error = CommDlgExtendedError();
+  if (error == FNERR_INVALIDFILENAME && file[0] != L'\0') {
+    // The last file's name is one the dialog will not start with: open empty.
+    file.assign(file.size(), L'\0');
+    open.lpstrFile = file.data();
+    if (GetOpenFileNameW(&open)) return win32::ActiveFromWide(file.c_str());
+  } else if (error != 0) {
+    const std::wstring message = L"The Open dialog failed (CommDlgExtendedError " +
+                                 std::to_wstring(error) + L").";
+    MessageBoxW(owner_, message.c_str(), L"dartlaunchopt", MB_OK | MB_ICONERROR);
+  }
+  return std::nullopt;
 }
 
 }  // namespace dartlaunch

@@ -19,7 +19,10 @@ namespace dartlaunch {
 std::wstring Win32FilterString(std::wstring_view filter);
 
 // Runs the Open dialog over `owner` with the dialog's filters, opening on the
-// given file; any name is accepted, existing or not.
+// given file; any name is accepted, existing or not. A last file the dialog
+// refuses to open on (FNERR_INVALIDFILENAME) is dropped and the dialog opens
+// without it; any other failure of the dialog is shown in a message box with
+// its CommDlgExtendedError code and counts as cancelled.
 class Win32FileDialogRunner : public FileDialogRunner {
  public:
   // `owner` is the window the dialogs are modal over; may be set later.

@@ -106,13 +106,21 @@ Win32SettingsDialog::Win32SettingsDialog(SettingsStore& store, FileDialogRunner&
                        CW_USEDEFAULT, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), this)) {
     ThrowLastError("CreateWindowExW");
   }
-  CreateControls();
-  // Initial states: all boxes unchecked, so the display name box and field
-  // and the line count's label are disabled, both their fields silver.
-  ApplyRule(DialogControl::ShowSettingsInTitleBox);
-  ApplyRule(DialogControl::ShowDisplayNameBox);
-  ApplyRule(DialogControl::DropDownListBox);
-  editor_.Start(files, arguments);
+  try {
+    CreateControls();
+    // Initial states: all boxes unchecked, so the display name box and field
+    // and the line count's label are disabled, both their fields silver.
+    ApplyRule(DialogControl::ShowSettingsInTitleBox);
+    ApplyRule(DialogControl::ShowDisplayNameBox);
+    ApplyRule(DialogControl::DropDownListBox);
+    editor_.Start(files, arguments);
+  } catch (...) {
+    // No window may outlive the object its procedure points to.
+    DestroyWindow(window_);
+    DeleteObject(silverBrush_);
+    if (font_) DeleteObject(font_);
+    throw;
+  }
 }
 
 Win32SettingsDialog::~Win32SettingsDialog() {
