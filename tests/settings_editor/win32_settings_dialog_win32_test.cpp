@@ -371,5 +371,25 @@ TEST(Win32FilterStringTest, PairsEndWithNulAndTheWholeWithOneMore) {
   }
 }
 
+// The edge the dialog's texts pass: the core's bytes are in the active code
+// page (932 under ja_JP.UTF-8, 1252 under en_US.UTF-8), captions are UTF-8.
+TEST(Win32TextEdgeTest, ConvertsBetweenTheActiveCodePageAndUtf16) {
+  const std::wstring memo = L"\u30E1\u30E2 \u00E9";  // メモ é
+  EXPECT_EQ(win32::WideFromUtf8("メモ é"), memo);
+  EXPECT_EQ(win32::Utf8FromWide(memo), "メモ é");
+  const std::string active = win32::ActiveFromWide(memo);
+  if (CodePage::Active().Name() == "CP932") {
+    EXPECT_EQ(active, "\x83\x81\x83\x82 ?");  // CP932 has no é
+    EXPECT_EQ(win32::WideFromActive(active), L"\u30E1\u30E2 ?");
+  } else if (CodePage::Active().Name() == "CP1252") {
+    EXPECT_EQ(active, "?? \xE9");
+    EXPECT_EQ(win32::WideFromActive(active), L"?? \u00E9");
+  } else {
+    ADD_FAILURE() << "runs under code page 932 or 1252, not " << CodePage::Active().Name();
+  }
+  // A byte that starts no character of the page shows as U+FFFD.
+  EXPECT_EQ(win32::WideFromActive("a\x81"), CodePage::Active().Name() == "CP932" ? L"a\uFFFD" : L"a\u0081");
+}
+
 }  // namespace
 }  // namespace dartlaunch
