@@ -111,8 +111,8 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   WindowGeometry applied_;   // as read from the settings file
   bool autoDropDown_ = true;
   bool closed_ = false;
-  bool lookupsScheduled_ = false;  // the name index is built once, after the first paint
-  bool preparedForTyping_ = false;
+  bool lookupsScheduled_ = false;    // PrepareForTyping is due (after the first paint) or done
+  bool preparedForTyping_ = false;   // PrepareForTyping has run
   std::thread indexThread_;         // building it
   int editDepth_ = 0;        // inside EditField: changes are gathered
   bool changedInEdit_ = false;

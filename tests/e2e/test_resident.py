@@ -3,6 +3,7 @@ runs it, starts the launcher the first time and asks the running one for its
 window after that."""
 
 import socket
+import time
 import unittest
 from pathlib import Path
 
@@ -118,6 +119,27 @@ class ResidentTest(DesktopTestCase):
         self.desktop.key("Return")  # what was typed is still there
         record = self.wait_record()
         self.assertEqual(record["arg"], [str(self.recorder_exe), "/var/mail"], self.situation())
+
+    def test_start_up_message_waits_for_the_request(self):
+        log = self.root / "messages.log"
+        first = self.show("show-1", CLIENT_MARK="one", DARTLAUNCH_MESSAGE_LOG=log)
+        window = self.launcher_window(_Pid(first.pid))
+        # The entry list goes while the window is up: the next window, built
+        # when this one closes, would report it, but only when asked for.
+        self.dat_path.unlink()
+        self.desktop.key("Escape")
+        wait_until(lambda: not self.desktop.viewable(window), 5, "the window to close", self.situation)
+        time.sleep(0.5)
+        self.assertFalse(log.exists(), "a message came before any request: " +
+                         (log.read_text() if log.exists() else ""))
+        second = self.show("show-2", CLIENT_MARK="two")
+        self.assertEqual(second.wait_exit(EXIT_TIMEOUT, self.situation), 0)
+        self.assertEqual(log.read_text(), "必要なDATファイルが見当たりません。\n")
+        self.assertEqual(self.desktop.find_window(pid=first.pid), [], "a window without its list came up")
+        # With the list back, the next request shows the window again.
+        self.write_dat(["mail=/var/mail"])
+        self.show("show-3", CLIENT_MARK="three")
+        self.launch(first.pid, "ma", ["/var/mail"], self.work_dir, "three")
 
     def test_started_at_login_it_shows_nothing_until_asked(self):
         # As the autostart entry starts it.

@@ -12,6 +12,7 @@
 #include "common/settings_file.h"
 #include "launcher/launcher.h"
 #include "launcher/launcher_services.h"
+#include "launcher/system_services.h"
 
 namespace dartlaunch::test {
 
@@ -85,6 +86,21 @@ class StillWindow : public LauncherWindow {
   Launcher* launcher = nullptr;
   WindowGeometry geometry;
   std::string text;
+};
+
+// A launcher at `executable` over the real settings file and file system,
+// with its messages and starts recorded and a StillWindow; Start() not run.
+struct LauncherOnRealFiles {
+  explicit LauncherOnRealFiles(const std::string& executable)
+      : launcher({settings, files, messages, starter}, window, executable, {}) {
+    window.launcher = &launcher;
+  }
+  SystemSettingsAccess settings;
+  SystemLauncherFiles files;
+  RecordingMessages messages;
+  RecordingStarter starter;
+  StillWindow window;
+  Launcher launcher;
 };
 
 }  // namespace dartlaunch::test

@@ -15,9 +15,6 @@
 namespace dartlaunch {
 namespace {
 
-using test::RecordingMessages;
-using test::RecordingStarter;
-using test::StillWindow;
 using test::TempDir;
 
 TEST(LauncherOnRealFiles, AnEntryListPathNamingAFifoIsReportedAsUnreadable) {
@@ -25,15 +22,11 @@ TEST(LauncherOnRealFiles, AnEntryListPathNamingAFifoIsReportedAsUnreadable) {
   const std::string fifo = dir.File("fifo.dat");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   dir.Write("dartlaunch.ini", "[Path]\napp_path=open %P\ndat_path=" + fifo + "\n");
-  SystemSettingsAccess settings;
-  SystemLauncherFiles files;
-  RecordingMessages messages;
-  RecordingStarter starter;
-  StillWindow window;
-  Launcher launcher({settings, files, messages, starter}, window, dir.File("dartlaunch"), {});
+  test::LauncherOnRealFiles rig(dir.File("dartlaunch"));
+  Launcher& launcher = rig.launcher;
   launcher.Start();  // returns: a FIFO without a writer does not block it
   EXPECT_FALSE(launcher.EndRequested());
-  EXPECT_EQ(messages.shown, std::vector<std::string>{EntryListUnreadableMessage(fifo, "Not a regular file")});
+  EXPECT_EQ(rig.messages.shown, std::vector<std::string>{EntryListUnreadableMessage(fifo, "Not a regular file")});
 }
 
 }  // namespace

@@ -16,9 +16,6 @@
 namespace dartlaunch {
 namespace {
 
-using test::RecordingMessages;
-using test::RecordingStarter;
-using test::StillWindow;
 using test::TempDir;
 
 // Settings written by hand: other letter case, comments, blank lines, CR LF
@@ -116,23 +113,18 @@ TEST(LauncherOnRealFiles, StartCommandAndCloseWriteOnlyTheGeometry) {
       "[title]\ntitle_inifile=1\n[Pos]\nWidth=280\nTop=5\nLeft=6\n[combo]\ncombo_down=0\n";
   dir.Write("dartlaunch.ini", settingsText);
   dir.Write("dartlaunch.dat", "mail=/var/mail\n");
-  SystemSettingsAccess settings;
-  SystemLauncherFiles files;
-  RecordingMessages messages;
-  RecordingStarter starter;
-  StillWindow window;
-  Launcher launcher({settings, files, messages, starter}, window, dir.File("dartlaunch"), {});
-  window.launcher = &launcher;
+  test::LauncherOnRealFiles rig(dir.File("dartlaunch"));
+  Launcher& launcher = rig.launcher;
   launcher.Start();
   ASSERT_FALSE(launcher.EndRequested());
-  EXPECT_EQ(window.geometry.width, 280);
+  EXPECT_EQ(rig.window.geometry.width, 280);
 
-  window.geometry = {300, 7, 8};
-  window.text = "mail";
+  rig.window.geometry = {300, 7, 8};
+  rig.window.text = "mail";
   int key = kKeyEnter;
   launcher.OnKeyDown(key, {});
-  EXPECT_EQ(starter.started, std::vector<std::string>{"open /var/mail"});
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(rig.starter.started, std::vector<std::string>{"open /var/mail"});
+  EXPECT_TRUE(rig.messages.shown.empty());
   std::string expected = settingsText;
   expected.replace(expected.find("Width=280\nTop=5\nLeft=6"), 22, "Width=300\nTop=7\nLeft=8");
   EXPECT_EQ(dir.Read("dartlaunch.ini"), expected);
@@ -141,15 +133,11 @@ TEST(LauncherOnRealFiles, StartCommandAndCloseWriteOnlyTheGeometry) {
 TEST(LauncherOnRealFiles, AnEntryListPathNamingAFolderIsReportedAsUnreadable) {
   TempDir dir;
   dir.Write("dartlaunch.ini", "[Path]\napp_path=open %P\ndat_path=" + dir.Path() + "\n");
-  SystemSettingsAccess settings;
-  SystemLauncherFiles files;
-  RecordingMessages messages;
-  RecordingStarter starter;
-  StillWindow window;
-  Launcher launcher({settings, files, messages, starter}, window, dir.File("dartlaunch"), {});
+  test::LauncherOnRealFiles rig(dir.File("dartlaunch"));
+  Launcher& launcher = rig.launcher;
   launcher.Start();
   EXPECT_FALSE(launcher.EndRequested());
-  EXPECT_EQ(messages.shown, std::vector<std::string>{EntryListUnreadableMessage(
+  EXPECT_EQ(rig.messages.shown, std::vector<std::string>{EntryListUnreadableMessage(
                                 dir.Path(), std::make_error_code(std::errc::is_a_directory).message())});
 }
 
@@ -157,16 +145,12 @@ TEST(LauncherOnRealFiles, FailedStartupWritesNothing) {
   TempDir dir;
   const std::string settingsText = "[Path]\napp_path=open %P\n[Pos]\nWidth=280\n";
   dir.Write("dartlaunch.ini", settingsText);  // and no entry list beside it
-  SystemSettingsAccess settings;
-  SystemLauncherFiles files;
-  RecordingMessages messages;
-  RecordingStarter starter;
-  StillWindow window;
-  Launcher launcher({settings, files, messages, starter}, window, dir.File("dartlaunch"), {});
+  test::LauncherOnRealFiles rig(dir.File("dartlaunch"));
+  Launcher& launcher = rig.launcher;
   launcher.Start();
   EXPECT_TRUE(launcher.EndRequested());
-  EXPECT_EQ(messages.shown.size(), 1u);
-  EXPECT_TRUE(starter.started.empty());
+  EXPECT_EQ(rig.messages.shown.size(), 1u);
+  EXPECT_TRUE(rig.starter.started.empty());
   EXPECT_EQ(dir.Read("dartlaunch.ini"), settingsText);
 }
 
