@@ -1,10 +1,5 @@
-// The launcher's messages in a modal message box with one OK button.
-//
-// Test and automation hook: when the environment variable
-// DARTLAUNCH_MESSAGE_LOG names a file, every message is appended to that file
-// (its bytes as shown, then a line feed) and the box is taken as answered with
-// OK at once instead of waiting for the user. A file that cannot be written
-// loses the message; the program goes on.
+// The launcher's messages in a modal message box with one OK button, or in
+// the file of the message log hook when it is set (launcher/message_log.h).
 #pragma once
 
 #include <string>
@@ -25,8 +20,5 @@ class MessageBoxSink : public MessageSink {
  private:
   QWidget* parent_ = nullptr;
 };
-
-// The name of the hook's environment variable.
-inline constexpr char kMessageLogVariable[] = "DARTLAUNCH_MESSAGE_LOG";
 
 }  // namespace dartlaunch

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/window_placement.h"
+#include "gui/win32/screens_win32.h"
 #include "gui/win32/text_edge_win32.h"
 
 namespace dartlaunch {
@@ -71,24 +72,6 @@ int CaptionWidth(HWND control, HFONT font, ControlKind kind, UINT dpi) {
   }
   // Back to design pixels, rounding up so that the text is never cut.
   return (width * 96 + static_cast<int>(dpi) - 1) / static_cast<int>(dpi);
-}
-
-std::vector<ScreenRect> WorkAreas() {
-  std::vector<ScreenRect> areas;
-  EnumDisplayMonitors(
-      nullptr, nullptr,
-      [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
-        MONITORINFO info{};
-        info.cbSize = sizeof info;
-        if (GetMonitorInfoW(monitor, &info)) {
-          const RECT& work = info.rcWork;
-          reinterpret_cast<std::vector<ScreenRect>*>(data)->push_back(
-              {work.left, work.top, work.right - work.left, work.bottom - work.top});
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&areas));
-  return areas;
 }
 
 }  // namespace
@@ -335,7 +318,8 @@ void Win32SettingsDialog::MoveFrame(int left, int top) {
   RECT frame{};
   GetWindowRect(window_, &frame);
   const ScreenPoint place =
-      PlaceOnScreens({left, top, frame.right - frame.left, frame.bottom - frame.top}, WorkAreas());
+      PlaceOnScreens({left, top, frame.right - frame.left, frame.bottom - frame.top},
+                     win32::MonitorWorkAreas());
   SetWindowPos(window_, nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
