@@ -5,6 +5,8 @@
 #   test       build and run every test: the native build in build/, then the
 #              Windows cross build in build-win/ with its tests under Wine
 #   windows    only the Windows cross build and its tests under Wine
+#   windows-zip  the Windows programs cross-built in build-win/ and packed into
+#              the portable zip build-win/package/dartlaunch-<version>-windows-x64.zip
 #   sanitize   build the tests with AddressSanitizer and UBSan in build-asan/ and run them
 #   bench      build in Release and run the benchmarks
 #   package    build the programs in Release and make the Debian package in build-package/package/
@@ -13,8 +15,8 @@ cd "$(dirname "$0")/.."
 
 action=${1:-}
 case "$action" in
-  run|test|windows|sanitize|bench|package) ;;
-  *) echo "usage: $0 run|test|windows|sanitize|bench|package" >&2; exit 2 ;;
+  run|test|windows|windows-zip|sanitize|bench|package) ;;
+  *) echo "usage: $0 run|test|windows|windows-zip|sanitize|bench|package" >&2; exit 2 ;;
 esac
 
 packages=(
@@ -69,6 +71,13 @@ case "$action" in
     # The core and its tests cross-built for Windows (no Qt), run under Wine.
     build build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DDARTLAUNCH_GUI=OFF -DDARTLAUNCH_BUILD_BENCH=OFF
     ctest --test-dir build-win --output-on-failure -j"$jobs"
+    ;;
+  windows-zip)
+    # Only what the zip holds is built: the programs and the sample files.
+    cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DDARTLAUNCH_GUI=OFF -DDARTLAUNCH_BUILD_BENCH=OFF >/dev/null
+    cmake --build build-win -j"$jobs" --target dartlaunch_windows_zip_files
+    (cd build-win && cpack -G ZIP -B package)
+    ls build-win/package/*.zip
     ;;
   sanitize)
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DDARTLAUNCH_SANITIZE=address,undefined -DDARTLAUNCH_BUILD_BENCH=OFF
