@@ -29,6 +29,8 @@ EXPECTED_README_TEXTS = [
     "必要なDATファイルが見当たりません。",
     "は開けません",
     "を起動できません。",
+    "に書き込めません",
+    "は整数ではありません",
     "DARTLAUNCH_CODEPAGE",
     "Shortcut key",
     "Shift+Enter", "Ctrl+D", "Ctrl+I", "F12", "Esc",
