@@ -552,6 +552,19 @@ LRESULT Win32LauncherWindow::HandleListNotification(const NMHDR& header) {
       lstrcpynW(item.pszText, name.c_str(), item.cchTextMax);
       return 0;
     }
+    case NM_CUSTOMDRAW: {
+      // The selected row in the colours of a selection with the focus: the
+      // focus stays in the field, and the list would otherwise draw it grey.
+      auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(const_cast<NMHDR&>(header));
+      if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+      if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT &&
+          ListView_GetItemState(list_, static_cast<int>(draw.nmcd.dwItemSpec), LVIS_SELECTED) != 0) {
+        draw.nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED | CDIS_FOCUS);
+        draw.clrText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+        draw.clrTextBk = GetSysColor(COLOR_HIGHLIGHT);
+      }
+      return CDRF_DODEFAULT;
+    }
     case LVN_ODFINDITEMW:
       // Finding by typing is the field's work.
       return -1;
