@@ -303,6 +303,7 @@ LRESULT Win32LauncherWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 void Win32LauncherWindow::Arrange(UINT dpi) {
+  dpi_ = dpi;
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   HFONT font = nullptr;
@@ -331,16 +332,15 @@ void Win32LauncherWindow::Arrange(UINT dpi) {
 }
 
 int Win32LauncherWindow::OuterHeight() const {
-  const UINT dpi = GetDpiForWindow(window_);
   RECT frame{0, 0, 100, fieldHeight_};
-  AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, dpi);
+  AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, dpi_);
   return frame.bottom - frame.top;
 }
 
 void Win32LauncherWindow::PlaceChildren() {
   RECT client{};
   GetClientRect(window_, &client);
-  const int buttonWidth = GetSystemMetricsForDpi(SM_CXVSCROLL, GetDpiForWindow(window_));
+  const int buttonWidth = GetSystemMetricsForDpi(SM_CXVSCROLL, dpi_);
   const int fieldWidth = std::max(0, static_cast<int>(client.right) - buttonWidth);
   MoveWindow(field_, 0, 0, fieldWidth, client.bottom, TRUE);
   MoveWindow(button_, fieldWidth, 0, client.right - fieldWidth, client.bottom, TRUE);
@@ -646,7 +646,7 @@ void Win32LauncherWindow::DropDown() {
   RECT row{};
   ListView_GetItemRect(list_, 0, &row, LVIR_BOUNDS);
   const int rowHeight = std::max(1, static_cast<int>(row.bottom - row.top));
-  const int border = GetSystemMetricsForDpi(SM_CYBORDER, GetDpiForWindow(window_));
+  const int border = GetSystemMetricsForDpi(SM_CYBORDER, dpi_);
   const int height = std::min(dropDownLines_, count) * rowHeight + 2 * border;
   const int width = client.right - client.left;
   int top = client.bottom;

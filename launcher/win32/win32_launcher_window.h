@@ -124,7 +124,8 @@ class Win32LauncherWindow : private LauncherWindow {
   void DropDown();
   void CloseList();
   void OnFieldChanged();
-  // Font, field height, outer size and the children's places for `dpi`.
+  // Font, field height, outer size and the children's places for `dpi`
+  // (the window's, or the one a move onto another screen brings).
   void Arrange(UINT dpi);
   void PlaceChildren();
   int OuterHeight() const;
@@ -140,6 +141,7 @@ class Win32LauncherWindow : private LauncherWindow {
 
   const EntryList* entries_ = nullptr;
   int outerWidth_ = 200;
+  UINT dpi_ = 96;
   int fieldHeight_ = 23;
   int dropDownLines_ = 5;
   bool autoDropDown_ = true;

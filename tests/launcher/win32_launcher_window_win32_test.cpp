@@ -151,6 +151,31 @@ TEST(Win32LauncherWindowTest, StartUpGivesTheWindowItsPlaceCaptionAndList) {
   EXPECT_FALSE(rig.window->ListShown());
 }
 
+TEST(Win32LauncherWindowTest, AnotherDpiMakesTheFieldTallerAndKeepsTheStoredWidth) {
+  Rig rig(Settings());
+  HWND window = rig.window->Window();
+  RECT before{};
+  GetClientRect(window, &before);
+  const UINT dpi = GetDpiForWindow(window) * 2;
+  RECT suggested{40, 30, 700, 200};
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  EXPECT_EQ(frame.left, 40);
+  EXPECT_EQ(frame.top, 30);
+  EXPECT_EQ(frame.right - frame.left, 320) << "the width is the stored one, in pixels";
+  RECT client{};
+  GetClientRect(window, &client);
+  EXPECT_GE(client.bottom, 2 * before.bottom - 2) << "a font twice as tall";
+  RECT field{};
+  GetWindowRect(rig.field(), &field);
+  EXPECT_EQ(field.bottom - field.top, client.bottom);
+  rig.Press(VK_ESCAPE, 27);
+  EXPECT_EQ(rig.Stored("Width"), 320);
+  EXPECT_EQ(rig.Stored("Left"), 40);
+}
+
 TEST(Win32LauncherWindowTest, AStoredPlaceOffEveryScreenIsMovedOntoOne) {
   Rig rig(Settings().replace(Settings().find("Top=100"), 7, "Top=-9000"));
   const auto screens = win32::MonitorWorkAreas();
