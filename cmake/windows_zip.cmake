@@ -36,8 +36,16 @@ endforeach()
 dartlaunch_windows_text(${windows_readme} ${windows_stage}/README-windows.txt UTF-8
   -DBOM=ON -DVERSION=${PROJECT_VERSION})
 
-# Everything the zip holds, built.
+# Everything the zip holds, built; the CP932 samples also go beside the
+# programs of the build (kept when present), for a first run from build-win/bin.
 add_custom_target(dartlaunch_windows_zip_files ALL DEPENDS ${windows_text_files})
+foreach(name dartlaunch.ini dartlaunch.dat)
+  add_custom_command(TARGET dartlaunch_windows_zip_files POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DARTLAUNCH_BIN_DIR}
+    COMMAND ${CMAKE_COMMAND} -DSRC=${windows_stage}/${name} -DDST=${DARTLAUNCH_BIN_DIR}/${name}
+            -P ${PROJECT_SOURCE_DIR}/samples/install_if_missing.cmake
+    VERBATIM)
+endforeach()
 set(windows_programs dartlaunchopt)
 if(TARGET dartlaunch)
   list(PREPEND windows_programs dartlaunch)
