@@ -11,6 +11,7 @@
 #include "common/window_placement.h"
 #include "gui/win32/screens_win32.h"
 #include "gui/win32/text_edge_win32.h"
+#include "gui/win32/window_win32.h"
 #include "launcher/caption.h"
 #include "launcher/completion.h"
 
@@ -28,34 +29,6 @@ constexpr DWORD kListExStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TOPMO
 constexpr UINT kPrepareMessage = WM_APP + 1;
 constexpr UINT_PTR kSubclassId = 1;
 
-[[noreturn]] void ThrowLastError(const char* what) {
-  throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
-}
-
-void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, int background) {
-  WNDCLASSEXW existing{};
-  existing.cbSize = sizeof existing;
-  if (GetClassInfoExW(GetModuleHandleW(nullptr), name, &existing)) return;
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = procedure;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(background + 1));
-  windowClass.lpszClassName = name;
-  if (!RegisterClassExW(&windowClass)) ThrowLastError("RegisterClassExW");
-}
-
-int Scale(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
-
-std::wstring WindowText(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const int copied = GetWindowTextW(window, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(std::max(copied, 0)));
-  return text;
-}
-
 bool KeyHeld(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 
 int RowCount(const EntryList* entries) {
@@ -69,19 +42,19 @@ Win32LauncherWindow::Win32LauncherWindow(const LauncherServices& services, Progr
                                          std::vector<std::string> arguments) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&controls);
-  RegisterWindowClass(kWindowClass, &Win32LauncherWindow::WindowProcedure, COLOR_BTNFACE);
-  RegisterWindowClass(kListWindowClass, &Win32LauncherWindow::ListWindowProcedure, COLOR_WINDOW);
+  win32::RegisterWindowClass(kWindowClass, &Win32LauncherWindow::WindowProcedure, COLOR_BTNFACE);
+  win32::RegisterWindowClass(kListWindowClass, &Win32LauncherWindow::ListWindowProcedure, COLOR_WINDOW);
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   const std::wstring title = win32::WideFromUtf8(kLauncherCaption);
   if (!CreateWindowExW(kWindowExStyle, kWindowClass, title.c_str(), kWindowStyle, CW_USEDEFAULT,
                        CW_USEDEFAULT, 200, 47, nullptr, nullptr, instance, this)) {
-    ThrowLastError("CreateWindowExW");
+    win32::ThrowLastError("CreateWindowExW");
   }
   try {
     field_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, 0, 0, 0,
                              0, window_, nullptr, instance, nullptr);
-    if (!field_) ThrowLastError("CreateWindowExW");
+    if (!field_) win32::ThrowLastError("CreateWindowExW");
     // No limit below the system's on what may be typed or pasted.
     SendMessageW(field_, EM_SETLIMITTEXT, 0, 0);
     SetWindowSubclass(field_, &Win32LauncherWindow::FieldProcedure, kSubclassId,
@@ -89,19 +62,19 @@ Win32LauncherWindow::Win32LauncherWindow(const LauncherServices& services, Progr
 
     button_ = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 0, 0,
                               window_, nullptr, instance, nullptr);
-    if (!button_) ThrowLastError("CreateWindowExW");
+    if (!button_) win32::ThrowLastError("CreateWindowExW");
     SetWindowSubclass(button_, &Win32LauncherWindow::ButtonProcedure, kSubclassId,
                       reinterpret_cast<DWORD_PTR>(this));
 
     if (!CreateWindowExW(kListExStyle, kListWindowClass, L"", kListStyle, 0, 0, 0, 0, window_,
                          nullptr, instance, this)) {
-      ThrowLastError("CreateWindowExW");
+      win32::ThrowLastError("CreateWindowExW");
     }
     list_ = CreateWindowExW(0, WC_LISTVIEWW, L"",
                             WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA | LVS_NOCOLUMNHEADER |
                                 LVS_SINGLESEL | LVS_SHOWSELALWAYS,
                             0, 0, 0, 0, listWindow_, nullptr, instance, nullptr);
-    if (!list_) ThrowLastError("CreateWindowExW");
+    if (!list_) win32::ThrowLastError("CreateWindowExW");
     ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH;
@@ -198,7 +171,7 @@ void Win32LauncherWindow::HookDeactivation() { deactivationHooked_ = true; }
 
 void Win32LauncherWindow::SetAutoDropDown(bool on) { autoDropDown_ = on; }
 
-std::string Win32LauncherWindow::FieldText() const { return win32::ActiveFromWide(WindowText(field_)); }
+std::string Win32LauncherWindow::FieldText() const { return win32::ActiveFromWide(win32::WindowText(field_)); }
 
 void Win32LauncherWindow::RequestClose() {
   if (closed_ || !window_) {
@@ -304,12 +277,7 @@ LRESULT Win32LauncherWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) 
 
 void Win32LauncherWindow::Arrange(UINT dpi) {
   dpi_ = dpi;
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  HFONT font = nullptr;
-  if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
-    font = CreateFontIndirectW(&metrics.lfMessageFont);
-  }
+  HFONT font = win32::CreateMessageFont(dpi);
   HFONT shown = font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   SendMessageW(field_, WM_SETFONT, reinterpret_cast<WPARAM>(shown), TRUE);
   SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(shown), TRUE);
@@ -324,7 +292,7 @@ void Win32LauncherWindow::Arrange(UINT dpi) {
   GetTextMetricsW(context, &text);
   SelectObject(context, previous);
   ReleaseDC(field_, context);
-  fieldHeight_ = std::max(static_cast<int>(text.tmHeight) + Scale(8, dpi), Scale(21, dpi));
+  fieldHeight_ = std::max(static_cast<int>(text.tmHeight) + win32::ScaleForDpi(8, dpi), win32::ScaleForDpi(21, dpi));
 
   SetWindowPos(window_, nullptr, 0, 0, std::max(1, outerWidth_), OuterHeight(),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -452,7 +420,7 @@ LRESULT Win32LauncherWindow::EditField(UINT message, WPARAM wParam, LPARAM lPara
 
 void Win32LauncherWindow::CompleteField() {
   if (entries_ == nullptr) return;
-  const std::wstring typed = WindowText(field_);
+  const std::wstring typed = win32::WindowText(field_);
   DWORD start = 0;
   DWORD end = 0;
   SendMessageW(field_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
@@ -616,21 +584,23 @@ void Win32LauncherWindow::SelectRow(int row, bool atTop) {
   }
 }
 
-void Win32LauncherWindow::WalkList(int step) {
-  const int count = RowCount(entries_);
-  if (count == 0) return;
-  const int current = SelectedRow();
-  const int row = current < 0 ? 0 : std::clamp(current + step, 0, count - 1);
+void Win32LauncherWindow::PutRowIntoField(int row) {
   SelectRow(row, false);
   SetWindowTextW(field_, win32::WideFromActive(entries_->Name(static_cast<std::size_t>(row))).c_str());
   SendMessageW(field_, EM_SETSEL, 0, -1);
 }
 
+void Win32LauncherWindow::WalkList(int step) {
+  const int count = RowCount(entries_);
+  if (count == 0) return;
+  const int current = SelectedRow();
+  const int row = current < 0 ? 0 : std::clamp(current + step, 0, count - 1);
+  PutRowIntoField(row);
+}
+
 void Win32LauncherWindow::ChooseRow(int row) {
   if (row >= RowCount(entries_)) return;
-  SelectRow(row, false);
-  SetWindowTextW(field_, win32::WideFromActive(entries_->Name(static_cast<std::size_t>(row))).c_str());
-  SendMessageW(field_, EM_SETSEL, 0, -1);
+  PutRowIntoField(row);
   CloseList();
   SetFocus(field_);
 }

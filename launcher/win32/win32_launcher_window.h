@@ -119,6 +119,9 @@ class Win32LauncherWindow : private LauncherWindow {
   // Moves the list's selection by `step` rows (clamped) and puts that name
   // into the field, selected.
   void WalkList(int step);
+  // Selects the row and puts its name into the field, all of it selected.
+  void PutRowIntoField(int row);
+  // A click on the row: PutRowIntoField, and the list closes.
   void ChooseRow(int row);
   void SelectRow(int row, bool atTop);
   void DropDown();

@@ -7,6 +7,7 @@
 #include "common/window_placement.h"
 #include "gui/win32/screens_win32.h"
 #include "gui/win32/text_edge_win32.h"
+#include "gui/win32/window_win32.h"
 
 namespace dartlaunch {
 namespace {
@@ -16,24 +17,6 @@ constexpr wchar_t kProgramName[] = L"dartlaunchopt";
 // The frame: a title with the close box, neither resizable nor minimisable.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-
-[[noreturn]] void ThrowLastError(const char* what) {
-  throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
-}
-
-void RegisterWindowClass(WNDPROC procedure) {
-  WNDCLASSEXW existing{};
-  existing.cbSize = sizeof existing;
-  if (GetClassInfoExW(GetModuleHandleW(nullptr), kWindowClass, &existing)) return;
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = procedure;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-  windowClass.lpszClassName = kWindowClass;
-  if (!RegisterClassExW(&windowClass)) ThrowLastError("RegisterClassExW");
-}
 
 struct ControlClass {
   const wchar_t* name;
@@ -51,14 +34,10 @@ ControlClass ClassOf(ControlKind kind) {
   return {L"STATIC", 0, 0};
 }
 
-int Scale(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
-
 // The width a caption needs at 96 dpi, in `font` at `dpi`.
 int CaptionWidth(HWND control, HFONT font, ControlKind kind, UINT dpi) {
-  const int length = GetWindowTextLengthW(control);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  GetWindowTextW(control, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(length));
+  const std::wstring text = win32::WindowText(control);
+  const int length = static_cast<int>(text.size());
   HDC context = GetDC(control);
   HGDIOBJ previous = SelectObject(context, font);
   RECT bounds{0, 0, 0, 0};
@@ -68,7 +47,7 @@ int CaptionWidth(HWND control, HFONT font, ControlKind kind, UINT dpi) {
   int width = bounds.right - bounds.left;
   if (kind == ControlKind::CheckBox) {
     // The box itself and the gap between it and the text.
-    width += GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi) + Scale(6, dpi);
+    width += GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi) + win32::ScaleForDpi(6, dpi);
   }
   // Back to design pixels, rounding up so that the text is never cut.
   return (width * 96 + static_cast<int>(dpi) - 1) / static_cast<int>(dpi);
@@ -82,12 +61,12 @@ Win32SettingsDialog::Win32SettingsDialog(SettingsStore& store, FileDialogRunner&
                                          ErrorBox errorBox)
     : errorBox_(std::move(errorBox)), editor_(*this, store, dialogs) {
   colours_.fill(FieldColour::Window);
-  RegisterWindowClass(&Win32SettingsDialog::WindowProcedure);
+  win32::RegisterWindowClass(kWindowClass, &Win32SettingsDialog::WindowProcedure, COLOR_BTNFACE);
   silverBrush_ = CreateSolidBrush(Silver());
   const std::wstring title = win32::WideFromUtf8(kDialogTitle);
   if (!CreateWindowExW(kWindowExStyle, kWindowClass, title.c_str(), kWindowStyle, CW_USEDEFAULT,
                        CW_USEDEFAULT, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), this)) {
-    ThrowLastError("CreateWindowExW");
+    win32::ThrowLastError("CreateWindowExW");
   }
   try {
     CreateControls();
@@ -124,7 +103,7 @@ void Win32SettingsDialog::CreateControls() {
         kind.exStyle, kind.name, caption.c_str(), style, layout.left, layout.top, layout.width,
         layout.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(layout.control))),
         GetModuleHandleW(nullptr), nullptr);
-    if (!controls_[i]) ThrowLastError("CreateWindowExW");
+    if (!controls_[i]) win32::ThrowLastError("CreateWindowExW");
   }
   SendMessageW(Control(DialogControl::SettingsNameEdit), EM_SETREADONLY, TRUE, 0);
 
@@ -146,7 +125,7 @@ void Win32SettingsDialog::CreateControls() {
 }
 
 void Win32SettingsDialog::Arrange(UINT dpi) {
-  RECT frame{0, 0, Scale(kDialogClientWidth, dpi), Scale(kDialogClientHeight, dpi)};
+  RECT frame{0, 0, win32::ScaleForDpi(kDialogClientWidth, dpi), win32::ScaleForDpi(kDialogClientHeight, dpi)};
   AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, dpi);
   SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -154,20 +133,15 @@ void Win32SettingsDialog::Arrange(UINT dpi) {
   // switched): make up the difference so that the client area is exact.
   RECT client{};
   GetClientRect(window_, &client);
-  const int missingWidth = Scale(kDialogClientWidth, dpi) - client.right;
-  const int missingHeight = Scale(kDialogClientHeight, dpi) - client.bottom;
+  const int missingWidth = win32::ScaleForDpi(kDialogClientWidth, dpi) - client.right;
+  const int missingHeight = win32::ScaleForDpi(kDialogClientHeight, dpi) - client.bottom;
   if (missingWidth != 0 || missingHeight != 0) {
     SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left + missingWidth,
                  frame.bottom - frame.top + missingHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   // The message font of the system at this DPI.
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  HFONT font = nullptr;
-  if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
-    font = CreateFontIndirectW(&metrics.lfMessageFont);
-  }
+  HFONT font = win32::CreateMessageFont(dpi);
   HFONT shown = font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 
   std::array<int, kDialogLayout.size()> captionWidths{};
@@ -181,8 +155,8 @@ void Win32SettingsDialog::Arrange(UINT dpi) {
   // a caption grows to the right and what it would run into gives way.
   const auto rects = ArrangeControls(captionWidths);
   for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
-    MoveWindow(controls_[i], Scale(rects[i].left, dpi), Scale(rects[i].top, dpi),
-               Scale(rects[i].width, dpi), Scale(rects[i].height, dpi), TRUE);
+    MoveWindow(controls_[i], win32::ScaleForDpi(rects[i].left, dpi), win32::ScaleForDpi(rects[i].top, dpi),
+               win32::ScaleForDpi(rects[i].width, dpi), win32::ScaleForDpi(rects[i].height, dpi), TRUE);
   }
 }
 
@@ -292,12 +266,7 @@ HBRUSH Win32SettingsDialog::FieldBrush(HWND control, HDC context) {
 }
 
 std::string Win32SettingsDialog::Text(EditorField field) const {
-  HWND control = Control(ControlOf(field));
-  const int length = GetWindowTextLengthW(control);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const int copied = GetWindowTextW(control, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(std::max(copied, 0)));
-  return win32::ActiveFromWide(text);
+  return win32::ActiveFromWide(win32::WindowText(Control(ControlOf(field))));
 }
 
 void Win32SettingsDialog::SetText(EditorField field, const std::string& text) {
