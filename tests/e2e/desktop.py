@@ -466,6 +466,30 @@ class Desktop:
     def type_text(self, text):
         self.xdotool("type", "--delay", "40", text)
 
+    def map_characters(self, text):
+        """Gives every character of `text` that no key of the keyboard map
+        types a free key of its own. Without it, typing such a character
+        binds a key to it for the moment and back (xdotool), and each change
+        of the map makes a program re-read it: Wine's programs lose the input
+        sent meanwhile. So a test maps its characters before it starts the
+        program that it types them into. The lowest free keys are taken
+        (Wine ignores characters on the highest ones)."""
+        used, free = set(), []
+        for line in self.tool(["xmodmap", "-pke"]).splitlines():
+            left, _, right = line.partition("=")
+            keycode = int(left.split()[1])
+            if right.split():
+                used.update(right.split())
+            elif keycode > 8:  # 8, the lowest keycode, stands for no key in XKB
+                free.append(keycode)
+        expressions = []
+        for symbol in sorted({f"U{ord(c):04X}" for c in text if ord(c) >= 0x80} - used):
+            if not free:
+                raise AssertionError(f"no free key left in the keyboard map for {chr(int(symbol[1:], 16))!r}")
+            expressions += ["-e", f"keycode {free.pop(0)} = {symbol}"]
+        if expressions:
+            self.tool(["xmodmap", *expressions])
+
     def click(self, x, y):
         self.xdotool("mousemove", "--sync", x, y)
         self.xdotool("click", 1)

@@ -69,7 +69,7 @@ def parse_record(text):
     for line in lines:
         if line and line != "end":
             key, _, value = line.partition(" ")
-            record.setdefault(key, []).append(unescape(value) if key in ("arg", "cwd", "env") else value)
+            record.setdefault(key, []).append(unescape(value) if key in ("arg", "cwd", "env", "cmdline", "exe") else value)
     return record
 
 
@@ -89,12 +89,17 @@ def parse_ini(data):
 
 class DesktopTestCase(unittest.TestCase):
     desktop = None
+    file_encoding = "utf-8"  # of the settings file and entry list, for failure reports
 
     @classmethod
     def setUpClass(cls):
         cls.launcher_exe = required_path("DARTLAUNCH_EXE")
         cls.editor_exe = required_path("DARTLAUNCHOPT_EXE")
         cls.recorder_exe = required_path("ARGV_RECORDER")
+        cls.start_desktop()
+
+    @classmethod
+    def start_desktop(cls):
         become_subreaper()
         end_cleanly_on_sigterm()
         cls.desktop = Desktop()
@@ -102,6 +107,15 @@ class DesktopTestCase(unittest.TestCase):
         cls.desktop.start()
 
     def setUp(self):
+        self.make_folders()
+        self.launcher_path = self.app_dir / "dartlaunch"
+        self.editor_path = self.app_dir / "dartlaunchopt"
+        shutil.copy2(self.launcher_exe, self.launcher_path)
+        shutil.copy2(self.editor_exe, self.editor_path)
+
+    def make_folders(self):
+        """The test's own folders and the names of its files; what the test
+        started is ended, and the folders removed, when it ends."""
         self.root = Path(tempfile.mkdtemp(prefix="dartlaunch-e2e-"))
         temporary_dirs.add(self.root)
         self.app_dir = self.root / "app"          # the programs and their files
@@ -109,10 +123,6 @@ class DesktopTestCase(unittest.TestCase):
         self.log_dir = self.root / "logs"
         for d in (self.app_dir, self.work_dir, self.log_dir):
             d.mkdir()
-        self.launcher_path = self.app_dir / "dartlaunch"
-        self.editor_path = self.app_dir / "dartlaunchopt"
-        shutil.copy2(self.launcher_exe, self.launcher_path)
-        shutil.copy2(self.editor_exe, self.editor_path)
         self.ini_path = self.app_dir / "dartlaunch.ini"
         self.dat_path = self.app_dir / "dartlaunch.dat"
         self.record_path = self.root / "record.txt"
@@ -250,7 +260,7 @@ class DesktopTestCase(unittest.TestCase):
         except Exception as error:  # the X server itself may be what failed
             parts.append(f"(window list unavailable: {error})")
         data = self.ini_bytes()
-        parts.append(f"--- {self.ini_path} ---\n" + (data.decode(errors="replace") if data is not None
+        parts.append(f"--- {self.ini_path} ---\n" + (data.decode(self.file_encoding, errors="replace") if data is not None
                                                       else "(missing)"))
         try:
             parts.append(f"--- {self.record_path} ---\n" + self.record_path.read_text(errors="replace"))

@@ -1,0 +1,264 @@
+"""Windows programs under Wine on the tests' X desktop.
+
+A WinePrefix is a fresh Wine prefix for one test suite, made in a temporary
+folder (making one takes 10-20 s, so a suite makes one and its tests share
+it). Its programs draw through Wine's X11 driver on the desktop's Xvfb, so
+their windows are X windows that openbox manages: they are found, typed into
+and pictured with the tools of desktop.py. The prefix runs with the ANSI code
+page that the Unix locale gives Wine (ja_JP.UTF-8: 932), without Wine's own
+diagnostics, without .NET or the HTML engine, and with Japanese text drawn in
+Noto Sans CJK JP (see FONT_SUBSTITUTES). Its wine server stays up until
+stop(), which ends it with every Wine process of the prefix.
+
+What X cannot tell about a window (its Win32 class, the texts of its
+controls) comes from window_probe.exe, run in the same prefix (list_windows).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass, field
+from pathlib import Path, PureWindowsPath
+
+from desktop import (EXIT_TIMEOUT, START_TIMEOUT, Program, WaitTimeout, _end_with_parent, end_pid,
+                     process_alive, process_argv, temporary_dirs, wait_until)
+from e2e_case import unescape
+
+# The 64-bit loader directly: the same whether or not 32-bit Wine is installed.
+WINE = "/usr/lib/wine/wine64" if os.access("/usr/lib/wine/wine64", os.X_OK) else "wine"
+WINESERVER = "/usr/lib/wine/wineserver" if os.access("/usr/lib/wine/wineserver", os.X_OK) else "wineserver"
+
+# Making a prefix (wineboot) and a program's start in a ready prefix.
+PREFIX_TIMEOUT = 90.0
+PROBE_TIMEOUT = 20.0
+
+# The faces that Windows programs ask for when they draw dialog and message
+# texts (the system's message font, the dialog font aliases, the Japanese UI
+# faces), all mapped to a font that has the Japanese characters. Without
+# this, Wine draws Japanese in a face without them, as boxes.
+JAPANESE_FACE = "Noto Sans CJK JP"
+FONT_SUBSTITUTES = ["MS Shell Dlg", "MS Shell Dlg 2", "Tahoma", "MS UI Gothic", "Segoe UI", "MS Gothic",
+                    "MS PGothic", "Meiryo", "Meiryo UI", "Yu Gothic UI", "System"]
+
+
+def windows_path(path):
+    """The name under which Wine's programs see the Unix file `path` (drive Z:
+    is the Unix root)."""
+    return str(PureWindowsPath("Z:\\", *Path(path).resolve().parts[1:]))
+
+
+@dataclass(frozen=True)
+class WineControl:
+    """A child window: its class, its place in the client area of its
+    top-level window (left, top, width, height in pixels) and its text."""
+    window_class: str
+    place: tuple
+    text: str
+
+
+@dataclass
+class WineWindow:
+    """A visible top-level window as window_probe.exe saw it."""
+    handle: int
+    x11: int            # the X window showing it (0: none)
+    pid: int            # the Windows process id of its owner
+    window_class: str = ""
+    title: str = ""
+    children: list = field(default_factory=list)  # WineControl of each child window
+
+    def texts(self, window_class=None):
+        """The texts of its child windows (those of `window_class` only, if given)."""
+        return [c.text for c in self.children
+                if window_class is None or c.window_class.lower() == window_class.lower()]
+
+    def control_at(self, place):
+        """The child window under the middle of `place` (left, top, width,
+        height in the client area), where a click there lands; or None."""
+        x, y = place[0] + place[2] // 2, place[1] + place[3] // 2
+        found = [c for c in self.children
+                 if c.place[0] <= x < c.place[0] + c.place[2] and c.place[1] <= y < c.place[1] + c.place[3]]
+        return found[0] if found else None
+
+
+def parse_probe(text):
+    """window_probe.exe's output as a list of WineWindow; None when it is cut short."""
+    lines = text.splitlines()
+    if "end" not in lines:
+        return None
+    windows = []
+    for line in lines[:lines.index("end")]:
+        key, _, value = line.partition(" ")
+        if key == "window":
+            windows.append(WineWindow(handle=int(value), x11=0, pid=0))
+        elif key in ("x11", "pid"):
+            setattr(windows[-1], key, int(value))
+        elif key == "class":
+            windows[-1].window_class = unescape(value)
+        elif key == "title":
+            windows[-1].title = unescape(value)
+        elif key == "child":
+            cls, left, top, width, height, child_text = (value.split(" ", 5) + [""])[:6]
+            windows[-1].children.append(WineControl(unescape(cls), (int(left), int(top), int(width), int(height)),
+                                                    unescape(child_text)))
+    return windows
+
+
+class WinePrefix:
+    """A Wine prefix for the programs of one test suite on `desktop`."""
+
+    def __init__(self, desktop, probe_exe=None, locale="ja_JP.UTF-8"):
+        self.desktop = desktop
+        self.probe_exe = Path(probe_exe) if probe_exe else None
+        self.locale = locale
+        self.root = Path(tempfile.mkdtemp(prefix="dartlaunch-e2e-wine-"))
+        temporary_dirs.add(self.root)
+        self.path = self.root / "prefix"
+        self.server = None
+        self.creation_seconds = None
+
+    def env(self, **extra):
+        """The environment of a Wine program on the desktop; `extra` adds
+        variables (None removes one)."""
+        env = self.desktop.env()
+        env.update(WINEPREFIX=str(self.path), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+                   LANG=self.locale, LC_ALL=self.locale)
+        if WINE != "wine":
+            env["WINELOADER"] = WINE
+        for key, value in extra.items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = str(value)
+        return env
+
+    def _run(self, argv, what, timeout=PREFIX_TIMEOUT):
+        """Runs a Wine command to its end and returns its standard output.
+        Output goes through a file: the Wine services that a command may start
+        inherit its descriptors and outlive it, so a pipe would never close."""
+        with tempfile.TemporaryFile(dir=self.root) as out:
+            done = subprocess.run(argv, env=self.env(), stdin=subprocess.DEVNULL, stdout=out,
+                                  stderr=subprocess.STDOUT, timeout=timeout)
+            out.seek(0)
+            text = out.read()
+        if done.returncode != 0:
+            raise AssertionError(f"{what}: {' '.join(map(str, argv))} failed ({done.returncode}):\n"
+                                 f"{text.decode(errors='replace')}")
+        return text
+
+    def create(self):
+        """Makes the prefix and starts its wine server; returns self."""
+        started = time.monotonic()
+        # A wine server that stays while the suite starts and ends programs,
+        # so that each start finds it ready.
+        self.path.mkdir()
+        self.server = subprocess.Popen([WINESERVER, "--persistent", "--foreground"], env=self.env(),
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, preexec_fn=_end_with_parent)
+        self._run([WINE, "wineboot", "--init"], "making the Wine prefix")
+        registry = self.root / "e2e.reg"
+        lines = ["Windows Registry Editor Version 5.00", "",
+                 # Wine's X11 driver (the unit tests' prefix uses the null driver).
+                 r"[HKEY_CURRENT_USER\Software\Wine\Drivers]", '"Graphics"="x11"', "",
+                 r"[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]"]
+        lines += [f'"{face}"="{JAPANESE_FACE}"' for face in FONT_SUBSTITUTES]
+        registry.write_text("\r\n".join(lines) + "\r\n", encoding="utf-16")
+        self._run([WINE, "reg", "import", windows_path(registry)], "setting the prefix's registry")
+        self.creation_seconds = time.monotonic() - started
+        return self
+
+    def stop(self):
+        """Ends every Wine process of the prefix and its wine server, and
+        removes the prefix. What outlives the wine server's end is ended by
+        its PID, and named on standard error."""
+        try:
+            subprocess.run([WINESERVER, "--kill"], env=self.env(), stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            pass
+        try:
+            wait_until(lambda: not self.processes(), EXIT_TIMEOUT, "the Wine processes to end")
+        except WaitTimeout:
+            left = self.processes()
+            print(f"Wine processes left after wineserver --kill, ended by PID: "
+                  f"{[(pid, process_argv(pid)) for pid in left]}", file=sys.stderr)
+            for pid in left:
+                end_pid(pid)
+        if self.server is not None:
+            self.server.wait(EXIT_TIMEOUT)
+        shutil.rmtree(self.root, ignore_errors=True)
+        temporary_dirs.discard(self.root)
+
+    def processes(self):
+        """PIDs of the processes that run in this prefix, the wine server too."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                environ = Path(f"/proc/{entry}/environ").read_bytes().split(b"\0")
+            except OSError:
+                continue
+            if f"WINEPREFIX={self.path}".encode() in environ and process_alive(int(entry)):
+                found.append(int(entry))
+        return found
+
+    def program_processes(self):
+        """PIDs of the Windows programs running in the prefix other than
+        Wine's own (those in C:\\windows, which come and go with the server)."""
+        found = []
+        for pid in self.processes():
+            argv = process_argv(pid) or [""]
+            if self.server is not None and pid == self.server.pid:
+                continue
+            if not argv[0].lower().startswith("c:\\windows\\"):
+                found.append(pid)
+        return found
+
+    # --- programs -------------------------------------------------------
+
+    def start(self, name, exe, args=(), cwd=None, log_dir=None, **env):
+        """Starts Windows program `exe` (a Unix path) with `args` in folder
+        `cwd` (default: the exe's own). The Program's pid is the Unix pid of
+        the Windows process: the one in its X windows' _NET_WM_PID."""
+        exe = Path(exe)
+        return Program(name, [WINE, exe, *args], cwd or exe.parent, self.env(**env), log_dir or exe.parent)
+
+    def list_windows(self):
+        """The visible top-level windows of the prefix's programs, with their
+        classes and child texts (window_probe.exe)."""
+        if self.probe_exe is None:
+            raise AssertionError("no window_probe.exe given to the Wine prefix")
+        out = self._run([WINE, self.probe_exe], "listing Wine's windows", timeout=PROBE_TIMEOUT)
+        windows = parse_probe(out.decode(errors="replace"))
+        if windows is None:
+            raise AssertionError(f"window_probe.exe's list is cut short:\n{out.decode(errors='replace')}")
+        return windows
+
+    def wait_window(self, title=None, window_class=None, timeout=START_TIMEOUT):
+        """Waits for a visible top-level window of the given caption and/or
+        Win32 class that is shown by an X window; returns its WineWindow
+        (.x11 is the X window)."""
+        seen = []
+
+        def probe():
+            seen[:] = self.list_windows()
+            return [w for w in seen if w.x11 and (title is None or w.title == title)
+                    and (window_class is None or w.window_class == window_class)]
+
+        def describe():
+            return "Wine's windows:\n" + "".join(f"  {w}\n" for w in seen) + self.desktop.describe()
+
+        return wait_until(probe, timeout, f"a Wine window titled {title!r} of class {window_class!r}",
+                          describe)[0]
+
+    def close(self, wid):
+        """Asks the window manager to close X window `wid` (_NET_CLOSE_WINDOW):
+        Wine hands the program WM_CLOSE, as a click on the close box does.
+        (Destroying the X window instead would leave the program running.)"""
+        self.desktop.tool(["wmctrl", "-i", "-c", hex(wid)])
+
+
+__all__ = ["WinePrefix", "WineWindow", "WineControl", "windows_path", "parse_probe", "JAPANESE_FACE", "WaitTimeout"]

@@ -1,0 +1,102 @@
+// A program for the end-to-end tests under Wine: lists the visible top-level
+// windows of the Wine session it runs in, with what X cannot tell about them
+// (their window class, the texts of their controls) and the X window that
+// shows each, so that a test on the X desktop can find a window by its class
+// and read a message box's text.
+//
+// It writes to standard output, one fact per line as "key value":
+//   window <n>       a top-level window's handle (decimal); starts a block
+//   x11 <n>          the X window that shows it (decimal; 0 when none)
+//   pid <n>          the Windows process id of its owner
+//   class <text>     its window class
+//   title <text>     its caption
+//   child <class> <left> <top> <width> <height> <text>
+//                    each child window, in the order EnumChildWindows gives
+//                    them: its class, its place in the top-level window's
+//                    client area (pixels) and its text
+//   end              last line
+// Texts are UTF-8 with every byte outside "!".."~" and every "%" written as
+// %XX (hex), as argv_recorder writes them. Exit status 0.
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include "tests/support/record_escape.h"
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
+                      nullptr);
+  return out;
+}
+
+std::string Escaped(const std::wstring& text) { return dartlaunch::test::EscapedForRecord(Utf8(text)); }
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = {};
+  const int length = GetClassNameW(window, name, 256);
+  return std::wstring(name, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+// WM_GETTEXT, which reads the text of another process's controls too.
+std::wstring TextOf(HWND window) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                           SMTO_ABORTIFHUNG, 2000, &copied)) {
+    return {};
+  }
+  text.resize(static_cast<std::size_t>(copied));
+  return text;
+}
+
+BOOL CALLBACK ListChild(HWND child, LPARAM out) {
+  auto* text = reinterpret_cast<std::string*>(out);
+  // Its place in the client area of its top-level window.
+  RECT place{};
+  GetWindowRect(child, &place);
+  MapWindowPoints(nullptr, GetAncestor(child, GA_ROOT), reinterpret_cast<POINT*>(&place), 2);
+  *text += "child " + Escaped(ClassOf(child)) + " " + std::to_string(place.left) + " " +
+           std::to_string(place.top) + " " + std::to_string(place.right - place.left) + " " +
+           std::to_string(place.bottom - place.top) + " " + Escaped(TextOf(child)) + "\n";
+  return TRUE;
+}
+
+BOOL CALLBACK ListWindow(HWND window, LPARAM out) {
+  if (!IsWindowVisible(window)) return TRUE;
+  auto* text = reinterpret_cast<std::string*>(out);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  // Wine's X11 driver keeps the X window of a top-level window in this property.
+  const auto x11 = reinterpret_cast<std::uintptr_t>(GetPropW(window, L"__wine_x11_whole_window"));
+  *text += "window " + std::to_string(reinterpret_cast<std::uintptr_t>(window)) + "\n";
+  *text += "x11 " + std::to_string(x11) + "\n";
+  *text += "pid " + std::to_string(pid) + "\n";
+  *text += "class " + Escaped(ClassOf(window)) + "\n";
+  *text += "title " + Escaped(TextOf(window)) + "\n";
+  EnumChildWindows(window, ListChild, out);
+  return TRUE;
+}
+
+}  // namespace
+
+int main() {
+  std::string text;
+  EnumWindows(ListWindow, reinterpret_cast<LPARAM>(&text));
+  text += "end\n";
+  _setmode(_fileno(stdout), _O_BINARY);  // "\n" as it is, not "\r\n"
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
