@@ -1,0 +1,194 @@
+"""dartlaunchopt.exe, the settings editor's native Windows dialog, under Wine on
+a real X desktop: fields edited with the mouse and the keyboard, OK, Cancel,
+the close box, Enter and Esc, the integer error's message box, the settings file
+beside the .exe checked byte for byte in code page 932, and a picture of the
+dialog checked to show its Japanese captions as glyphs."""
+
+import time
+import unittest
+
+import glyphs
+import test_screenshots
+from desktop import wait_until
+from e2e_case import artifacts_dir, parse_ini
+from wine_case import EDITOR_CLASS, MESSAGE_BOX_CLASS, WineTestCase, ini_text
+
+CAPTION = "DartLaunchOpt"
+
+# Places of the controls in the dialog's client area: (left, top, width, height).
+EDIT_WIDTH = (96, 64, 81, 20)
+EDIT_APP_PATH = (48, 120, 241, 20)
+EDIT_SHIFT_APP_PATH = (48, 168, 241, 20)
+EDIT_DROP_DOWN_LINES = (168, 368, 105, 20)
+BUTTON_OK = (48, 408, 75, 25)
+BUTTON_CANCEL = (200, 408, 75, 25)
+
+# A file as a person may have written it beside the .exe, in code page 932:
+# CR LF line ends, a comment, a section in other letter case, and Japanese
+# paths whose characters have a second byte of 0x5C ("ソ", "表"), the byte of
+# the path separator.
+SETTINGS_TEXT = ("; 手で書いた設定\n"
+                 "[PATH]\n"
+                 "app_path=C:\\ツール\\エディタ.exe \"%P\"\n"
+                 "dat_path=D:\\ソフト\\表.dat\n"
+                 "shift_app_path=\n"
+                 "Edit_path=\n"
+                 "[title]\n"
+                 "title_inifile=0\n"
+                 "title_inifile_name=0\n"
+                 "title_inifile_namestring=表示名\n"
+                 "title_combo_value=1\n"
+                 "[Pos]\n"
+                 "Width=320\n"
+                 "Top=120\n"
+                 "Left=220\n"
+                 "[combo]\n"
+                 "combo_down=0\n"
+                 "downcount=5\n")
+SETTINGS = ini_text(SETTINGS_TEXT)
+
+NOT_AN_INTEGER = "'{}' は整数ではありません"
+
+# Pictures are taken once a window has had this long to paint itself.
+PAINT_SETTLE = 0.4
+
+
+class Win32SettingsEditorTest(WineTestCase):
+    exe_variables = {"editor_exe": "DARTLAUNCHOPT_EXE"}
+
+    def open_editor(self, settings=SETTINGS):
+        self.write_ini(settings)
+        editor = self.start_exe(self.editor_path)
+        window = self.window_of(editor, CAPTION, EDITOR_CLASS)
+        self.desktop.wait_active(window)
+        return editor, window
+
+    def click_control(self, window, control):
+        left, top, width, height = control
+        client = self.desktop.geometry(window)
+        self.desktop.click(client.x + left + width // 2, client.y + top + height // 2)
+
+    def replace_text(self, window, control, text):
+        self.click_control(window, control)
+        self.desktop.key("ctrl+a")
+        self.desktop.type_text(text)
+        self.wait_control_text(window, control, text)
+
+    def assert_unchanged(self, what):
+        self.assertEqual(self.ini_bytes(), SETTINGS, f"settings file changed by {what}\n{self.situation()}")
+
+    def test_typed_values_are_written_in_code_page_932_on_ok(self):
+        typed_path = 'C:\\ビューア\\表示.exe "%D"'
+        self.desktop.map_characters(typed_path)
+        editor, window = self.open_editor()
+        frame = self.desktop.frame_geometry(window)
+        # Wine places the Windows frame; openbox's frame is a few pixels off it.
+        self.assertLessEqual(max(abs(frame.x - 220), abs(frame.y - 120)), 8,
+                             f"dialog frame {frame} not at the stored Left=220, Top=120")
+        self.replace_text(window, EDIT_WIDTH, "$12C")
+        self.replace_text(window, EDIT_SHIFT_APP_PATH, typed_path)
+        self.replace_text(window, EDIT_DROP_DOWN_LINES, "12")
+        self.click_control(window, BUTTON_OK)
+        self.assert_exits(editor)
+
+        written = self.ini_bytes()
+        lines = written.split(b"\r\n")
+        values = parse_ini(written)
+        self.assertEqual(values["pos"]["width"], "300", self.situation())
+        self.assertEqual(values["combo"]["downcount"], "12", self.situation())
+        for line in ("shift_app_path=" + typed_path,
+                     # Top and Left are never written: their lines stay as they were.
+                     "Top=120", "Left=220",
+                     # The Japanese values went through the dialog's UTF-16
+                     # fields and back: the same CP932 bytes, 0x5C bytes and all.
+                     'app_path=C:\\ツール\\エディタ.exe "%P"',
+                     "dat_path=D:\\ソフト\\表.dat",
+                     "title_inifile_namestring=表示名"):
+            self.assertIn(line.encode("cp932"), lines, f"{line!r} in the written file\n{self.situation()}")
+
+    def test_cancel_or_close_box_after_editing_leave_file_byte_for_byte(self):
+        for how in ("Cancel", "close box"):
+            with self.subTest(how=how):
+                self.next_case()
+                editor, window = self.open_editor()
+                self.replace_text(window, EDIT_WIDTH, "640")
+                self.replace_text(window, EDIT_APP_PATH, "C:\\other.exe %P")
+                if how == "Cancel":
+                    self.click_control(window, BUTTON_CANCEL)
+                else:
+                    self.close(window)
+                self.assert_exits(editor)
+                self.assert_unchanged(how)
+
+    def test_enter_and_escape_neither_save_nor_close(self):
+        editor, window = self.open_editor()
+        self.replace_text(window, EDIT_WIDTH, "640")
+        self.desktop.key("Return", "Escape")
+        time.sleep(0.5)  # time to end, if the keys wrongly did close the dialog
+        self.assertTrue(editor.running(), "the dialog closed\n" + self.situation())
+        self.assertEqual(self.desktop.windows_of(editor.pid), [window], self.situation())
+        self.assert_unchanged("Enter and Esc")
+        self.click_control(window, BUTTON_CANCEL)
+        self.assert_exits(editor)
+
+    def test_integer_field_with_letters_shows_error_and_writes_nothing(self):
+        for field, name in ((EDIT_WIDTH, "width"), (EDIT_DROP_DOWN_LINES, "drop-down lines")):
+            with self.subTest(field=name):
+                self.next_case()
+                editor, window = self.open_editor()
+                self.replace_text(window, field, "abc")
+                self.click_control(window, BUTTON_OK)
+                box, listed = self.message_box_of(editor, window)
+                self.assertEqual(listed.window_class, MESSAGE_BOX_CLASS, self.situation())
+                self.assertEqual(listed.title, "dartlaunchopt")
+                self.assertIn(NOT_AN_INTEGER.format("abc"), listed.texts("Static"), self.situation())
+                self.assert_unchanged("a refused OK")
+                self.desktop.wait_active(box)
+                self.desktop.key("Return")
+                self.desktop.wait_window(CAPTION, editor.pid, what="the dialog to stay")
+                wait_until(lambda: self.desktop.windows_of(editor.pid) == [window], 10,
+                           "the message box to close and the dialog to stay", self.situation)
+                self.assertTrue(editor.running())
+                self.click_control(window, BUTTON_CANCEL)
+                self.assert_exits(editor)
+                self.assert_unchanged("Cancel after the error")
+
+    def take(self, name, window):
+        """A picture of `window` with its frame, kept as an artifact, and the
+        part inside the frame."""
+        time.sleep(PAINT_SETTLE)
+        frame = self.desktop.frame_geometry(window)
+        client = self.desktop.geometry(window)
+        picture = glyphs.Picture(*self.desktop.capture(frame))
+        path = artifacts_dir() / f"{name}.png"
+        picture.save_png(path)
+        print(f"\nscreenshot: {path}")
+        return picture.crop(client.x - frame.x, client.y - frame.y, client.width, client.height), path
+
+    def assert_glyphs(self, picture, texts, path):
+        report = glyphs.check_text(picture, texts)
+        self.assertTrue(report.ok, f"{path}: texts {texts} drawn as boxes or not at all: {report}\n"
+                                   + self.situation())
+
+    def test_screenshots_show_japanese_captions(self):
+        # The settings the Linux picture is taken with, so that the same texts show.
+        editor, window = self.open_editor(ini_text(
+            "[Path]\napp_path=\ndat_path=\nshift_app_path=\nEdit_path=\n"
+            "[title]\ntitle_inifile=0\ntitle_inifile_name=0\ntitle_inifile_namestring=\ntitle_combo_value=0\n"
+            "[Pos]\nWidth=320\nTop=80\nLeft=80\n[combo]\ncombo_down=0\ndowncount=5\n"))
+        picture, path = self.take("win32-settings-editor", window)
+        self.assert_glyphs(picture, test_screenshots.EDITOR_TEXTS, path)
+
+        self.replace_text(window, EDIT_WIDTH, "abc")
+        self.click_control(window, BUTTON_OK)
+        box, listed = self.message_box_of(editor, window)
+        picture, path = self.take("win32-settings-editor-integer-error", box)
+        self.assert_glyphs(picture, [NOT_AN_INTEGER.format("abc"), "OK"], path)
+        self.desktop.wait_active(box)
+        self.desktop.key("Return")
+        self.click_control(window, BUTTON_CANCEL)
+        self.assert_exits(editor)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
