@@ -10,19 +10,23 @@ variable):
   DARTLAUNCHOPT_EXE   dartlaunchopt.exe, the settings editor
   ARGV_RECORDER       argv_recorder.exe: records its command line, working
                       directory and environment into the file named by
-                      DARTLAUNCH_RECORD (a Windows path: record_path_for_wine)
+                      DARTLAUNCH_RECORD, which every program started here
+                      inherits (the test's record_path as a Windows path)
   WINDOW_PROBE        window_probe.exe: lists Wine's windows (always needed)
   E2E_ARTIFACTS_DIR   where screenshots are kept for a person to look at
 
 The settings file is dartlaunch.ini beside the programs, in the ANSI code
-page of the prefix (932): ini_text() encodes text that way.
+page of the prefix (932): ini_text() encodes text that way. A command
+template that starts the recorder names it by its Windows path, e.g.
+f'app_path={windows_path(self.recorder_path)} "%P"'; wait_record() then
+returns its record (parse_record: "cmdline" is the command line as
+CreateProcessW got it, "arg" each argument, "cwd" the working directory).
 """
 
-import os
 import shutil
 import sys
 
-from desktop import end_pid, wait_until
+from desktop import end_pid, process_argv, wait_until
 from e2e_case import DesktopTestCase, required_path
 from wine import WinePrefix, windows_path
 
@@ -73,6 +77,16 @@ class WineTestCase(DesktopTestCase):
         self.programs.append(program)
         return program
 
+    def running_copies(self, exe):
+        """Unix PIDs of the Wine processes running Windows program `exe` (a
+        Unix path), however they were started: by the test or by another
+        program (the launcher's F12). Their windows carry these PIDs."""
+        # A program started from Linux shows the Unix path it was started
+        # with; one started by a Windows program, its Windows path.
+        names = {str(exe).lower(), windows_path(exe).lower()}
+        return [pid for pid in self.wine.program_processes()
+                if (process_argv(pid) or [""])[0].lower() in names]
+
     def window_of(self, program, title=None, window_class=None):
         """Waits for a top-level window of `program` with the given caption
         and/or Win32 class to be on screen, and returns its X window."""
@@ -108,8 +122,8 @@ class WineTestCase(DesktopTestCase):
 
     def message_box_of(self, program, owner):
         """Waits for a window of `program` other than `owner` (its message
-        box) and returns (X window, the box's texts as window_probe read
-        them: the caption and the texts of its controls)."""
+        box) and returns its X window and its WineWindow (class, caption and
+        the texts of its controls: texts("Static") holds the message)."""
         boxes = wait_until(lambda: [w for w in self.desktop.windows_of(program.pid) if w != owner], 10,
                            f"a message box of {program.name}", self.situation)
         return boxes[0], self.wine_window(boxes[0])
