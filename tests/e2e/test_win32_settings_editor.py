@@ -10,7 +10,7 @@ import unittest
 import glyphs
 import test_screenshots
 from desktop import wait_until
-from e2e_case import artifacts_dir, parse_ini
+from e2e_case import FIXED_SIZE_FORBIDS, artifacts_dir, parse_ini
 from wine_case import EDITOR_CLASS, MESSAGE_BOX_CLASS, WineTestCase, ini_text
 
 CAPTION = "DartLaunchOpt"
@@ -85,6 +85,10 @@ class Win32SettingsEditorTest(WineTestCase):
         # Wine places the Windows frame; openbox's frame is a few pixels off it.
         self.assertLessEqual(max(abs(frame.x - 220), abs(frame.y - 120)), 8,
                              f"dialog frame {frame} not at the stored Left=220, Top=120")
+        client = self.desktop.geometry(window)
+        self.assertEqual((client.width, client.height), (328, 446), "client size")
+        self.assertFalse(self.desktop.allowed_actions(window) & FIXED_SIZE_FORBIDS,
+                         "the window manager lets the user resize or maximise the dialog")
         self.replace_text(window, EDIT_WIDTH, "$12C")
         self.replace_text(window, EDIT_SHIFT_APP_PATH, typed_path)
         self.replace_text(window, EDIT_DROP_DOWN_LINES, "12")
