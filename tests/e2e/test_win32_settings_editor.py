@@ -10,7 +10,7 @@ import unittest
 import glyphs
 import test_screenshots
 from desktop import wait_until
-from e2e_case import FIXED_SIZE_FORBIDS, artifacts_dir, parse_ini
+from e2e_case import FIXED_SIZE_FORBIDS, artifacts_dir
 from wine_case import EDITOR_CLASS, MESSAGE_BOX_CLASS, WineTestCase, ini_text
 
 CAPTION = "DartLaunchOpt"
@@ -95,20 +95,14 @@ class Win32SettingsEditorTest(WineTestCase):
         self.click_control(window, BUTTON_OK)
         self.assert_exits(editor)
 
-        written = self.ini_bytes()
-        lines = written.split(b"\r\n")
-        values = parse_ini(written)
-        self.assertEqual(values["pos"]["width"], "300", self.situation())
-        self.assertEqual(values["combo"]["downcount"], "12", self.situation())
-        for line in ("shift_app_path=" + typed_path,
-                     # Top and Left are never written: their lines stay as they were.
-                     "Top=120", "Left=220",
-                     # The Japanese values went through the dialog's UTF-16
-                     # fields and back: the same CP932 bytes, 0x5C bytes and all.
-                     'app_path=C:\\ツール\\エディタ.exe "%P"',
-                     "dat_path=D:\\ソフト\\表.dat",
-                     "title_inifile_namestring=表示名"):
-            self.assertIn(line.encode("cp932"), lines, f"{line!r} in the written file\n{self.situation()}")
+        # Only the edited values change; every other byte stays, and the
+        # Japanese values that went through the dialog's UTF-16 fields and
+        # back keep their CP932 bytes (second bytes of 0x5C included). Top
+        # and Left are never written.
+        expected = ini_text(SETTINGS_TEXT.replace("Width=320", "Width=300")
+                            .replace("shift_app_path=\n", f"shift_app_path={typed_path}\n")
+                            .replace("downcount=5", "downcount=12"))
+        self.assertEqual(self.ini_bytes(), expected, self.situation())
 
     def test_cancel_or_close_box_after_editing_leave_file_byte_for_byte(self):
         for how in ("Cancel", "close box"):
