@@ -12,10 +12,15 @@ bool SameRow(const ControlRect& a, const ControlRect& b) {
   return a.top < b.top + b.height && b.top < a.top + a.height;
 }
 
+bool SameColumn(const ControlRect& a, const ControlRect& b) {
+  return a.left < b.right() && b.left < a.right();
+}
+
 }  // namespace
 
 std::array<ControlRect, kDialogLayout.size()> ArrangeControls(
-    const std::array<int, kDialogLayout.size()>& captionWidths) {
+    const std::array<int, kDialogLayout.size()>& captionWidths,
+    const std::array<int, kDialogLayout.size()>& captionHeights) {
   std::array<ControlRect, kDialogLayout.size()> rects{};
   for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
     const ControlLayout& layout = kDialogLayout[i];
@@ -50,6 +55,22 @@ std::array<ControlRect, kDialogLayout.size()> ArrangeControls(
       } else {
         other.left = clear;
       }
+    }
+  }
+  // Taller text: after the widths, so that rows are told apart by the design.
+  for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
+    const ControlKind kind = kDialogLayout[i].kind;
+    ControlRect& caption = rects[i];
+    if ((kind != ControlKind::Label && kind != ControlKind::CheckBox) ||
+        captionHeights[i] <= caption.height) {
+      continue;
+    }
+    const int designedBottom = caption.top + caption.height;
+    caption.height = captionHeights[i];
+    for (std::size_t j = 0; j < rects.size(); ++j) {
+      const ControlRect& other = rects[j];
+      if (j == i || other.top < designedBottom || !SameColumn(caption, other)) continue;
+      if (caption.top + caption.height > other.top) caption.top = std::max(0, other.top - caption.height);
     }
   }
   return rects;

@@ -156,8 +156,13 @@ inline constexpr int kCaptionGap = 4;
 // one that needs more grows to the right, and a control on its row that it would reach gives way by as
 // much (keeping kCaptionGap): an edit field by moving its left edge (its right
 // edge, aligned with the others, stays as long as it keeps some width), any
-// other control by moving whole. Everything else stays as designed.
+// other control by moving whole.
+// `captionHeights[i]`, when given, is the height the caption's text needs (0:
+// as designed): a caption that needs more grows downwards, and moves up as far
+// as it would otherwise reach into a control below it (a label written over
+// its field). Everything else stays as designed.
 std::array<ControlRect, kDialogLayout.size()> ArrangeControls(
-    const std::array<int, kDialogLayout.size()>& captionWidths);
+    const std::array<int, kDialogLayout.size()>& captionWidths,
+    const std::array<int, kDialogLayout.size()>& captionHeights = {});
 
 }  // namespace dartlaunch

@@ -34,14 +34,19 @@ ControlClass ClassOf(ControlKind kind) {
   return {L"STATIC", 0, 0};
 }
 
-// The width a caption needs at 96 dpi, in `font` at `dpi`.
-int CaptionWidth(HWND control, HFONT font, ControlKind kind, UINT dpi) {
+struct CaptionSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The room a caption needs at 96 dpi, in `font` at `dpi`.
+CaptionSize CaptionSizeOf(HWND control, HFONT font, ControlKind kind, UINT dpi) {
   const std::wstring text = win32::WindowText(control);
-  const int length = static_cast<int>(text.size());
   HDC context = GetDC(control);
   HGDIOBJ previous = SelectObject(context, font);
   RECT bounds{0, 0, 0, 0};
-  DrawTextW(context, text.c_str(), length, &bounds, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &bounds,
+            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(context, previous);
   ReleaseDC(control, context);
   int width = bounds.right - bounds.left;
@@ -50,7 +55,10 @@ int CaptionWidth(HWND control, HFONT font, ControlKind kind, UINT dpi) {
     width += GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi) + win32::ScaleForDpi(6, dpi);
   }
   // Back to design pixels, rounding up so that the text is never cut.
-  return (width * 96 + static_cast<int>(dpi) - 1) / static_cast<int>(dpi);
+  const auto unscale = [dpi](int pixels) {
+    return (pixels * 96 + static_cast<int>(dpi) - 1) / static_cast<int>(dpi);
+  };
+  return {unscale(width), unscale(bounds.bottom - bounds.top)};
 }
 
 }  // namespace
@@ -145,15 +153,20 @@ void Win32SettingsDialog::Arrange(UINT dpi) {
   HFONT shown = font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 
   std::array<int, kDialogLayout.size()> captionWidths{};
+  std::array<int, kDialogLayout.size()> captionHeights{};
   for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
     SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(shown), FALSE);
-    captionWidths[i] = CaptionWidth(controls_[i], shown, kDialogLayout[i].kind, dpi);
+    const CaptionSize needed = CaptionSizeOf(controls_[i], shown, kDialogLayout[i].kind, dpi);
+    captionWidths[i] = needed.width;
+    captionHeights[i] = needed.height;
   }
   if (font_) DeleteObject(font_);
   font_ = font;
-  // The designed widths of captions fit the designed font; with a wider font
-  // a caption grows to the right and what it would run into gives way.
-  const auto rects = ArrangeControls(captionWidths);
+  // The designed sizes of captions fit the designed font; with a wider font
+  // a caption grows to the right and what it would run into gives way, with
+  // a taller one it grows clear of its field (a static control cuts off
+  // what does not fit).
+  const auto rects = ArrangeControls(captionWidths, captionHeights);
   for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
     MoveWindow(controls_[i], win32::ScaleForDpi(rects[i].left, dpi), win32::ScaleForDpi(rects[i].top, dpi),
                win32::ScaleForDpi(rects[i].width, dpi), win32::ScaleForDpi(rects[i].height, dpi), TRUE);

@@ -81,5 +81,38 @@ TEST(ArrangeControls, ACaptionThatGrowsPushesTheFieldsLeftEdgeOnly) {
   }
 }
 
+TEST(ArrangeControls, ATallerCaptionGrowsDownAndStaysClearOfItsFieldBelow) {
+  struct Case {
+    const char* name;
+    DialogControl caption;
+    int needed;
+    ControlRect after;
+  };
+  const Case cases[] = {
+      // Beside its field (16..36): room below, only the height changes.
+      {"beside its field", DialogControl::WidthLabel, 18, {16, 64, 24, 18}},
+      // Over its field at 120: 104 + 18 would reach 122, so it moves up by 2.
+      {"over its field", DialogControl::AppPathLabel, 18, {16, 102, 157, 18}},
+      // Over its field with room enough: 104 + 16 ends where the field begins.
+      {"just fits over its field", DialogControl::AppPathLabel, 16, {16, 104, 157, 16}},
+      // A check box over the label of the row below (368).
+      {"check box", DialogControl::DropDownListBox, 26, {16, 342, 201, 26}},
+      // Needing less than designed keeps the design.
+      {"shorter text", DialogControl::EditorPathLabel, 9, {16, 200, 134, 12}},
+  };
+  for (const Case& c : cases) {
+    std::array<int, kDialogLayout.size()> heights{};
+    heights[static_cast<std::size_t>(c.caption)] = c.needed;
+    const auto rects = ArrangeControls(DesignedWidths(), heights);
+    EXPECT_EQ(At(rects, c.caption), c.after) << c.name;
+    // Nothing else moves.
+    for (const ControlLayout& layout : kDialogLayout) {
+      if (layout.control != c.caption) {
+        EXPECT_EQ(At(rects, layout.control), Designed(layout.control)) << c.name;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dartlaunch

@@ -76,6 +76,36 @@ COLORREF FieldBackground(HWND dialog, HWND field) {
   return description.lbColor;
 }
 
+// The height the control's text needs in the control's font.
+int TextHeight(HWND control) {
+  HDC context = GetDC(control);
+  HGDIOBJ previous = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  const std::wstring text = WindowText(control);
+  RECT bounds{0, 0, 0, 0};
+  DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &bounds,
+            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(context, previous);
+  ReleaseDC(control, context);
+  return bounds.bottom - bounds.top;
+}
+
+// Fields and buttons keep their designed top and height. A caption is at
+// least as tall as designed and as its text, covers its designed box, and
+// moves up only as far as it grew (to stay clear of a field below it).
+template <typename Scale>
+void ExpectRowKept(const ControlLayout& layout, HWND control, const RECT& rect, Scale scaled) {
+  const int height = rect.bottom - rect.top;
+  if (layout.kind == ControlKind::Edit || layout.kind == ControlKind::Button) {
+    EXPECT_EQ(rect.top, scaled(layout.top));
+    EXPECT_EQ(height, scaled(layout.height));
+    return;
+  }
+  EXPECT_GE(height, scaled(layout.height));
+  EXPECT_GE(height, TextHeight(control)) << "the text is cut off at the bottom";
+  EXPECT_LE(rect.top, scaled(layout.top));
+  EXPECT_GE(rect.bottom, scaled(layout.top + layout.height));
+}
+
 constexpr char kAllFlagsOn[] =
     "[title]\ntitle_inifile=1\ntitle_inifile_name=1\ntitle_combo_value=1\n"
     "[combo]\ncombo_down=1\n";
@@ -156,8 +186,7 @@ TEST_F(Win32SettingsDialogTest, ControlsAreBuiltFromTheLayoutTable) {
     // Rows stay as designed; a caption may grow to fit its text, and only
     // what shares its row may give way.
     const RECT rect = ClientRect(control);
-    EXPECT_EQ(rect.top, scaled(layout.top));
-    EXPECT_EQ(rect.bottom - rect.top, scaled(layout.height));
+    ExpectRowKept(layout, control, rect, scaled);
     bool rowHasGrownCaption = false;
     for (const ControlLayout& other : kDialogLayout) {
       if (other.top != layout.top || other.kind == ControlKind::Edit || other.kind == ControlKind::Button) continue;
@@ -205,9 +234,8 @@ TEST_F(Win32SettingsDialogTest, AnotherDpiScalesTheDialogAndEveryControl) {
   for (const ControlLayout& layout : kDialogLayout) {
     SCOPED_TRACE(layout.name);
     const RECT rect = ClientRect(Control(layout.control));
-    EXPECT_EQ(rect.top, scaled(layout.top));
     EXPECT_EQ(rect.left, scaled(layout.left));
-    EXPECT_EQ(rect.bottom - rect.top, scaled(layout.height));
+    ExpectRowKept(layout, Control(layout.control), rect, scaled);
   }
 }
 
