@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Start-up speed and memory of dartlaunch against dmenu and rofi -dmenu -sync (and a minimal Qt
 # window, qt_floor), in an Xvfb of its own, without and with a window manager (openbox), over
-# generated entry lists; and of dartlaunch-show against a resident launcher (see README.md there). Prints a Markdown table: medians with min–max of the time from exec to
+# generated entry lists; and of dartlaunch-show against a resident launcher, and of the Windows
+# build (dartlaunch.exe) under Wine (see README.md there). Prints a Markdown table: medians with
+# min–max of the time from exec to
 # the first window being on screen and painted, of the peak memory, and of one keystroke's
 # redraw on the largest list. startup_probe (beside this script's build output) does the timing of
 # each run; this script only starts the display, generates the lists and repeats.
@@ -11,8 +13,12 @@
 #     --probe PATH      startup_probe executable (default: newest build*/bench/startup/startup_probe)
 #     --qt-floor PATH   qt_floor executable (default: beside the probe)
 #     --show PATH       dartlaunch-show executable (default: beside the launcher)
+#     --wine-exe PATH   dartlaunch.exe, the Windows build (default: newest build*/bin/dartlaunch.exe)
 #     --programs LIST   which to run, of: dartlaunch qt_floor dmenu rofi resident resident-touched
-#                       resident-cold (default: all found). resident: dartlaunch-show with the
+#                       resident-cold wine (default: all found; wine when wine64 and the .exe
+#                       are there). wine: dartlaunch.exe under Wine's X11 driver in a prefix
+#                       made for the run, with its wine server and desktop process kept
+#                       running throughout (a warm Wine). resident: dartlaunch-show with the
 #                       resident launcher running and nothing changed since its last window;
 #                       resident-touched: the same with the entry list's modification time
 #                       changed just before; resident-cold: no launcher running, so the client
@@ -30,13 +36,13 @@
 #     --nice N          run the display, the window manager and the programs at this niceness
 #     --out FILE        also write the table to FILE
 #     --keep            keep the work directory (lists, raw results, program logs)
-# Needs: Xvfb, openbox (for --wm openbox), xprop, dmenu, rofi, awk.
+# Needs: Xvfb, openbox (for --wm openbox), xprop, dmenu, rofi, awk; wine64 for wine.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 
-launcher="" probe="" qt_floor="" show=""
+launcher="" probe="" qt_floor="" show="" wine_exe=""
 programs="" sizes="100 100000 1000000" wm_modes="none openbox"
 runs=7 warmups=2 key="m" key_sizes="" quiet_ms=300 timeout_ms=30000 niceness="" out="" keep=0
 cycles=40
@@ -48,6 +54,7 @@ while [ $# -gt 0 ]; do
     --probe) probe=$2; shift 2 ;;
     --qt-floor) qt_floor=$2; shift 2 ;;
     --show) show=$2; shift 2 ;;
+    --wine-exe) wine_exe=$2; shift 2 ;;
     --cycles) cycles=$2; shift 2 ;;
     --programs) programs=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
@@ -76,6 +83,11 @@ newest() {  # newest <path inside a build dir>
 [ -n "$launcher" ] || launcher=$(newest bin/dartlaunch)
 [ -n "$show" ] || [ -z "$launcher" ] || show=$(dirname "$launcher")/dartlaunch-show
 [ -n "$key_sizes" ] || key_sizes=$(printf '%s\n' $sizes | sort -n | tail -n 1)
+[ -n "$wine_exe" ] || wine_exe=$(newest bin/dartlaunch.exe)
+# Debian installs the 64-bit loader and server outside PATH.
+wine=/usr/lib/wine/wine64 wineserver=/usr/lib/wine/wineserver
+[ -x "$wine" ] || wine=$(command -v wine64 || true)
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver || true)
 
 have() { command -v "$1" >/dev/null 2>&1; }
 if [ -z "$programs" ]; then
@@ -84,6 +96,7 @@ if [ -z "$programs" ]; then
   have dmenu && programs+=" dmenu"
   have rofi && programs+=" rofi"
   [ -n "$launcher" ] && [ -x "$launcher" ] && [ -x "$show" ] && programs+=" resident resident-touched resident-cold"
+  [ -n "$wine_exe" ] && [ -f "$wine_exe" ] && [ -n "$wine" ] && [ -n "$wineserver" ] && programs+=" wine"
 fi
 for p in $programs; do
   case "$p" in
@@ -93,6 +106,9 @@ for p in $programs; do
     resident|resident-touched|resident-cold)
       [ -n "$launcher" ] && [ -x "$launcher" ] || die "dartlaunch not found: pass --launcher"
       [ -n "$show" ] && [ -x "$show" ] || die "dartlaunch-show not found: build it or pass --show" ;;
+    wine)
+      [ -n "$wine_exe" ] && [ -f "$wine_exe" ] || die "dartlaunch.exe not found: cross-build it or pass --wine-exe"
+      [ -n "$wine" ] && [ -n "$wineserver" ] || die "wine64 and wineserver are needed for wine" ;;
     *) die "unknown program $p" ;;
   esac
 done
@@ -104,7 +120,7 @@ nice_cmd=()
 [ -z "$niceness" ] || nice_cmd=(nice -n "$niceness")
 
 work=$(mktemp -d /tmp/startup-bench.XXXXXX)
-xvfb_pid="" wm_pid="" server_pid=""
+xvfb_pid="" wm_pid="" server_pid="" wineserver_pid="" wine_holder_pid="" wine_fifo_pid=""
 
 # Ends a process we started, by its PID: TERM, then KILL after 3 s.
 stop_pid() {  # stop_pid <pid>
@@ -120,6 +136,7 @@ stop_pid() {  # stop_pid <pid>
 }
 cleanup() {
   stop_pid "$server_pid"
+  stop_wine
   stop_pid "$wm_pid"
   stop_pid "$xvfb_pid"
   if [ "$keep" = 1 ]; then echo "work directory kept: $work" >&2; else rm -rf "$work"; fi
@@ -214,9 +231,89 @@ downcount=8
 EOF
 }
 
+# --- Wine -----------------------------------------------------------------------------------------
+# dartlaunch.exe runs in a prefix of this run's own, under Wine's X11 driver on the display. The
+# wine server is started persistent, and an idle cmd.exe (reading a FIFO that nothing writes)
+# keeps the prefix's desktop process (explorer.exe) from ending about a second after the last
+# program: every run finds Wine as it is in a session where a Wine program ran before, and pays
+# for starting the program alone. The code page is Japanese (932), as for the Windows tests.
+wine_vars=()
+wine_env() {
+  env "${wine_vars[@]}" "$@"
+}
+
+start_wine() {
+  wine_vars=(WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+             WINELOADER="$wine" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8)
+  echo "making a Wine prefix (X11 driver) in $work/wine-prefix" >&2
+  # Started as plain commands (not through wine_env) so that $! is the server's and the holder's
+  # PID: env, nice and Debian's wineserver script exec what they run.
+  # The server runs in the prefix's directory, so that is made first; wineboot then fills it.
+  mkdir -m 700 "$work/wine-prefix"
+  env "${wine_vars[@]}" "${nice_cmd[@]}" "$wineserver" --persistent --foreground >>"$work/wine.log" 2>&1 &
+  wineserver_pid=$!
+  wait_wineserver
+  wine_env "${nice_cmd[@]}" "$wine" wineboot --init >>"$work/wine.log" 2>&1 \
+    || die "wineboot --init failed (see $work/wine.log)"
+  wine_env "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >>"$work/wine.log" 2>&1 \
+    || die "reg add of the X11 driver failed (see $work/wine.log)"
+  mkfifo "$work/wine-hold"
+  sleep 1000000 > "$work/wine-hold" &
+  wine_fifo_pid=$!
+  env "${wine_vars[@]}" "${nice_cmd[@]}" "$wine" cmd.exe < "$work/wine-hold" >>"$work/wine.log" 2>&1 &
+  wine_holder_pid=$!
+  kill -0 "$wineserver_pid" 2>/dev/null || die "the wine server ended (see $work/wine.log)"
+}
+
+# The server names its directory under $TMPDIR (or /tmp) in the prefix's file "wineserver" and
+# listens on a socket inside it. A Wine process started before the socket is there would start a
+# server of its own, and the two would clash.
+wine_server_dir() {
+  local name
+  name=$(cat "$work/wine-prefix/wineserver" 2>/dev/null) || return 0
+  [ -z "$name" ] || echo "${TMPDIR:-/tmp}/$name"
+}
+wait_wineserver() {
+  local i dir
+  for i in $(seq 100); do
+    dir=$(wine_server_dir)
+    if [ -n "$dir" ] && compgen -G "$dir/server-*/socket" >/dev/null; then return 0; fi
+    kill -0 "$wineserver_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  die "the wine server did not start within 10 s (see $work/wine.log)"
+}
+
+# Ends the holder and the server by their PIDs; wineserver --kill then ends whatever else runs in
+# this prefix (its desktop, services and device processes, a program the probe left behind).
+stop_wine() {
+  [ -n "$wineserver_pid" ] || return 0
+  local dir
+  dir=$(wine_server_dir)
+  stop_pid "$wine_holder_pid"
+  stop_pid "$wine_fifo_pid"
+  wine_env "$wineserver" --kill >>"$work/wine.log" 2>&1 || true
+  stop_pid "$wineserver_pid"
+  [ -z "$dir" ] || rm -rf "$dir"
+  wineserver_pid="" wine_holder_pid="" wine_fifo_pid=""
+}
+
+setup_wine() {  # setup_wine <lines>
+  local dir="$work/wine-$1"
+  mkdir -p "$dir"
+  cp "$wine_exe" "$dir/dartlaunch.exe"
+  # With dat_path empty the launcher reads dartlaunch.dat beside itself.
+  ln -f "$work/entries-$1.dat" "$dir/dartlaunch.dat" 2>/dev/null || cp "$work/entries-$1.dat" "$dir/dartlaunch.dat"
+}
+write_wine_settings() {  # write_wine_settings <lines>
+  printf '%s\r\n' '[Path]' 'app_path=cmd.exe /c exit "%P"' 'dat_path=' '[Pos]' 'Width=400' 'Top=100' \
+    'Left=100' '[combo]' 'combo_down=1' 'downcount=8' > "$work/wine-$1/dartlaunch.ini"
+}
+
 # --- one run ------------------------------------------------------------------------------------
 run_one() {  # run_one <wm> <lines> <program> <index>
   local wm=$1 n=$2 prog=$3 idx=$4 args=(--quiet-ms "$quiet_ms" --timeout-ms "$timeout_ms")
+  local probe_env=()
   args+=(--log "$work/log-$prog-$n.txt")
   # The resident launcher's keystroke is timed on the window it had ready.
   case " $key_sizes " in
@@ -226,6 +323,18 @@ run_one() {  # run_one <wm> <lines> <program> <index>
   case "$prog" in
     dartlaunch) write_launcher_settings "$n"; cmd=("$work/dartlaunch-$n/dartlaunch") ;;
     qt_floor) cmd=("$qt_floor" "$work/entries-$n.dat") ;;
+    # The probe's child becomes the Windows process (the loader execs Wine's preloader, which
+    # loads the .exe), so the memory columns are that process's: the program with Wine's DLLs,
+    # without the wine server and the desktop process. Its other top-level windows (the input
+    # method's, the list popup made ahead) stay unmapped; --class passes over any other Wine
+    # window all the same. The probe ends it by its PID: without a window manager Wine waits
+    # up to two seconds for a closed window to be withdrawn. Wine's variables are the probe's
+    # environment, so that the loader is the command the clock starts with.
+    wine)
+      write_wine_settings "$n"
+      args+=(--class dartlaunch.exe)
+      probe_env=(env "${wine_vars[@]}")
+      cmd=("$wine" "$work/wine-$n/dartlaunch.exe") ;;
     dmenu) args+=(--stdin "$work/names-$n.txt"); cmd=(dmenu) ;;
     rofi) args+=(--stdin "$work/names-$n.txt"); cmd=(rofi -dmenu -sync) ;;
     resident|resident-touched)
@@ -243,7 +352,7 @@ run_one() {  # run_one <wm> <lines> <program> <index>
   # The probe ends its program itself; the outer timeout is the last resort and sends the probe
   # alone a TERM, on which it kills the program by its PID.
   local limit=$(( (2 * timeout_ms + 10000) / 1000 )) line
-  line=$(timeout --foreground -k 5 "$limit" "${nice_cmd[@]}" "$probe" "${args[@]}" -- "${cmd[@]}" \
+  line=$(timeout --foreground -k 5 "$limit" "${probe_env[@]}" "${nice_cmd[@]}" "$probe" "${args[@]}" -- "${cmd[@]}" \
            2>>"$work/probe.log") || true
   [ -n "$line" ] || line="ok=0 why=probe_failed"
   [ "$prog" != resident-cold ] || end_cold_launcher "$line"
@@ -379,7 +488,8 @@ table() {
             kp = med(k SUBSEP "key")
             rel = ratio(med(k SUBSEP "paint"), dp) " / " ratio(med(k SUBSEP "mem"), dm) " / " ratio(kp, dk)
           }
-          printf "| %s | %s | %s | %s | %s | %s | %s | %s | %d/%d%s |\n", W[wi], S[si], P[pi],
+          printf "| %s | %s | %s | %s | %s | %s | %s | %s | %d/%d%s |\n", W[wi], S[si],
+            P[pi] == "wine" ? "dartlaunch.exe (Wine)" : P[pi],
             cell(k SUBSEP "paint", 1, "%.1f"), cell(k SUBSEP "map", 1, "%.1f"),
             cell(k SUBSEP "mem", 1024, "%.0f"), cell(k SUBSEP "key", 1, "%.1f"), rel,
             fails[k] + 0, runs[k], late[k] ? sprintf(" (%d late)", late[k]) : ""
@@ -415,10 +525,12 @@ echo "generating entry lists: $sizes" >&2
 for n in $sizes; do
   generate "$n"
   case " $programs " in *" dartlaunch "* | *" resident"*) setup_launcher "$n" ;; esac
+  case " $programs " in *" wine "*) setup_wine "$n" ;; esac
 done
 
 start_xvfb
 socket="$XDG_RUNTIME_DIR/dartlaunch-${DISPLAY//:/_}.socket"
+case " $programs " in *" wine "*) start_wine ;; esac
 echo "display $DISPLAY; programs:$programs; $runs runs after $warmups warm-ups" >&2
 # The programs started afresh each time take turns first; then one resident launcher serves the
 # runs of dartlaunch-show that find it running.
@@ -451,6 +563,9 @@ done
   echo "Start-up benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo '?'),"
   echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), Xvfb 1280x800x24; $runs runs after $warmups warm-ups, medians (min–max)."
   echo "\"on screen\" runs from exec to the first drawing into the first top-level window; the keystroke (\"$key\") from the XTest key press to the last redraw;"
+  case " $programs " in *" wine "*)
+    echo "dartlaunch.exe (Wine): $("$wine" --version), X11 driver, code page 932, wine server and desktop process kept running; its memory is the Windows process's (with Wine's DLLs)." ;;
+  esac
   echo "\"late\": runs in which the window was mapped before the probe had adopted it, so that drawing before the adoption went unseen (see bench/startup/README.md)."
   echo
   table

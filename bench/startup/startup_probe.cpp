@@ -45,6 +45,11 @@
 // --client: the child is a client that asks another process for the window and exits; its exit
 // (with status 0) does not end the measurement. --leave-running: the child is not ended at the
 // end (the launcher it became stays for the next run; its PID is reported as child_pid).
+// --class NAME: only a window whose WM_CLASS names NAME (as its instance or its class) can be the
+// target; the others are still adopted, but their maps are passed over. Wine, for one, maps no
+// other window for a program, but every Wine process makes a few unmapped top-level windows
+// (its input-method window, popups made ahead) and the prefix's desktop process makes its own.
+// The property is read (a round trip) when a candidate is mapped, after the map is dated.
 // --close: at the end, the pointer is moved into the target, the focus given to it, and Escape
 // typed with XTest; the probe then waits until the target is unmapped or destroyed (closed=1).
 // A program that maps its window straight after creating it (or a loaded machine that keeps the
@@ -90,6 +95,7 @@ struct Options {
   std::string stdin_path;
   std::string log_path;
   std::string key;  // characters to type, lower-case letters, digits, blank
+  std::string window_class;  // with --class: the WM_CLASS instance or class the target must have
   int timeout_ms = 30000;
   int quiet_ms = 300;
   int grace_ms = 2000;
@@ -101,7 +107,7 @@ struct Options {
 
 const char* const kUsage =
     "usage: startup_probe [--stdin FILE] [--log FILE] [--key CHARS] [--timeout-ms N]\n"
-    "                     [--quiet-ms N] [--grace-ms N] [--memory-pid PID] [--client]\n"
+    "                     [--quiet-ms N] [--grace-ms N] [--memory-pid PID] [--class NAME] [--client]\n"
     "                     [--leave-running] [--close] -- COMMAND [ARG...]\n";
 
 bool parse_int(const char* text, int& out, long max = 3'600'000) {
@@ -128,6 +134,7 @@ bool parse_options(int argc, char** argv, Options& o) {
     if (a == "--stdin") o.stdin_path = v;
     else if (a == "--log") o.log_path = v;
     else if (a == "--key") o.key = v;
+    else if (a == "--class") o.window_class = v;
     else if (a == "--timeout-ms") { if (!parse_int(v, o.timeout_ms)) return false; }
     else if (a == "--quiet-ms") { if (!parse_int(v, o.quiet_ms)) return false; }
     else if (a == "--grace-ms") { if (!parse_int(v, o.grace_ms)) return false; }
@@ -171,6 +178,7 @@ class Probe {
   void handle(xcb_generic_event_t* ev, double t);
   void trace(const xcb_generic_event_t* ev, uint8_t type, double t) const;
   void ask_map_state(xcb_window_t w);
+  bool class_matches(xcb_window_t w);
   void poll_map_state();
   // Reads and handles events until done() or the deadline; returns false at the deadline or when
   // the child has exited.
@@ -347,6 +355,28 @@ void Probe::trace(const xcb_generic_event_t* ev, uint8_t type, double t) const {
                ev->sequence, window, window && window == target_ ? "  (target)" : "");
 }
 
+// True without --class; otherwise whether the window's WM_CLASS (instance and class, each ended
+// by a NUL) holds the name asked for.
+bool Probe::class_matches(xcb_window_t w) {
+  if (opt_.window_class.empty()) return true;
+  auto prop = owned(xcb_get_property_reply(
+      c_, xcb_get_property(c_, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr));
+  if (!prop) return false;
+  const char* value = static_cast<const char*>(xcb_get_property_value(prop.get()));
+  const int length = xcb_get_property_value_length(prop.get());
+  const std::string both(value, static_cast<size_t>(std::max(length, 0)));
+  size_t begin = 0;
+  while (begin < both.size()) {
+    size_t end = both.find('\0', begin);
+    if (end == std::string::npos) end = both.size();
+    if (both.compare(begin, end - begin, opt_.window_class) == 0) return true;
+    begin = end + 1;
+  }
+  if (trace_) std::fprintf(stderr, "window 0x%08x mapped, WM_CLASS does not name %s\n", w,
+                           opt_.window_class.c_str());
+  return false;
+}
+
 // Asks, without waiting, for a window's map state; poll_map_state() takes the answers up, so that
 // events keep being read (and timed) while they are on their way.
 void Probe::ask_map_state(xcb_window_t w) {
@@ -368,6 +398,7 @@ void Probe::poll_map_state() {
     std::free(error);
     if (!attr || attr->map_state == XCB_MAP_STATE_UNMAPPED) continue;
     if (!target_) {
+      if (!class_matches(ask.window)) continue;
       // Mapped before its adoption took effect: no MapNotify of its own came, or will.
       target_ = ask.window;
       late_adopt_ = true;
@@ -410,7 +441,7 @@ void Probe::handle(xcb_generic_event_t* ev, double t) {
       maps_.emplace_back(e->sequence, t);
       if (!target_) {
         auto it = candidates_.find(e->window);
-        if (it == candidates_.end()) break;
+        if (it == candidates_.end() || !class_matches(e->window)) break;
         target_ = e->window;
         late_adopt_ = !seq_at_or_after(e->sequence, it->second.setup_seq);
       }
