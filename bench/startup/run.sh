@@ -263,6 +263,8 @@ start_wine() {
   env "${wine_vars[@]}" "${nice_cmd[@]}" "$wine" cmd.exe < "$work/wine-hold" >>"$work/wine.log" 2>&1 &
   wine_holder_pid=$!
   kill -0 "$wineserver_pid" 2>/dev/null || die "the wine server ended (see $work/wine.log)"
+  # The prefix's first start keeps the server busy for a while after wineboot has returned.
+  wait_idle "$wineserver_pid"
 }
 
 # The server names its directory under $TMPDIR (or /tmp) in the prefix's file "wineserver" and
