@@ -3,9 +3,8 @@
 # window, qt_floor), in an Xvfb of its own, without and with a window manager (openbox), over
 # generated entry lists; and of dartlaunch-show against a resident launcher, and of the Windows
 # build (dartlaunch.exe) under Wine (see README.md there). Prints a Markdown table: medians with
-# min–max of the time from exec to
-# the first window being on screen and painted, of the peak memory, and of one keystroke's
-# redraw on the largest list. startup_probe (beside this script's build output) does the timing of
+# min–max of the time from exec to the first window being on screen and painted, of the peak
+# memory, and of one keystroke's redraw on the largest list. startup_probe (beside this script's build output) does the timing of
 # each run; this script only starts the display, generates the lists and repeats.
 #
 #   bench/startup/run.sh [options]
