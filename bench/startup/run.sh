@@ -245,10 +245,10 @@ start_wine() {
   wine_vars=(WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
              WINELOADER="$wine" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8)
   echo "making a Wine prefix (X11 driver) in $work/wine-prefix" >&2
-  # Started as plain commands (not through wine_env) so that $! is the server's and the holder's
-  # PID: env, nice and Debian's wineserver script exec what they run.
   # The server runs in the prefix's directory, so that is made first; wineboot then fills it.
   mkdir -m 700 "$work/wine-prefix"
+  # Started as plain commands (not through wine_env) so that $! is the server's and the holder's
+  # PID: env, nice and Debian's wineserver script exec what they run.
   env "${wine_vars[@]}" "${nice_cmd[@]}" "$wineserver" --persistent --foreground >>"$work/wine.log" 2>&1 &
   wineserver_pid=$!
   wait_wineserver
