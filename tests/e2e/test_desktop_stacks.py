@@ -4,7 +4,6 @@ while the list is down, a Russian keyboard layout, Wayland sessions under
 weston (through Xwayland, and native), and no display at all."""
 
 import os
-import select
 import shutil
 import subprocess
 import tempfile
@@ -15,6 +14,7 @@ from pathlib import Path
 from desktop import (EXIT_TIMEOUT, START_TIMEOUT, Program, WaitTimeout, _end_with_parent, become_subreaper,
                      end_cleanly_on_sigterm, end_pid, temporary_dirs, wait_until)
 from e2e_case import DesktopTestCase, parse_ini, required_path
+from input_method import InputMethod
 
 NO_DISPLAY_LINE = "cannot open a display: set DISPLAY or WAYLAND_DISPLAY"
 
@@ -64,57 +64,24 @@ class InputMethodTest(DesktopTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        for tool in ("fcitx5", "fcitx5-remote", "dbus-daemon"):
-            if shutil.which(tool) is None:
-                raise AssertionError(f"{tool} is not installed (scripts/dev.sh installs it)")
-        profile = cls.desktop.home / "config" / "fcitx5" / "profile"
-        profile.parent.mkdir(parents=True, exist_ok=True)
-        profile.write_text("[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=anthy\n\n"
-                           "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
-                           "[Groups/0/Items/1]\nName=anthy\nLayout=\n\n"
-                           "[GroupOrder]\n0=Default\n")
-        read_end, write_end = os.pipe()
-        cls.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
-                                   pass_fds=[write_end], env=cls.desktop.env(), stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                   preexec_fn=_end_with_parent)
-        os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], START_TIMEOUT)
-        address = os.read(read_end, 512).decode().strip() if ready else ""
-        os.close(read_end)
-        if not address:
-            raise AssertionError("dbus-daemon did not report its address")
-        cls.addClassCleanup(lambda: end_pid(cls.bus.pid))
-        cls.im_env = {"DBUS_SESSION_BUS_ADDRESS": address, "QT_IM_MODULE": "fcitx"}
-        cls.fcitx = Program("fcitx5", ["fcitx5", "--disable=notificationitem,kimpanel"], cls.desktop.home,
-                            cls.desktop.env(**cls.im_env), cls.desktop.home)
-        cls.addClassCleanup(cls.fcitx.end)
-        wait_until(lambda: cls.remote().strip() in ("0", "1", "2"), START_TIMEOUT, "fcitx5 to answer on the bus",
-                   cls.fcitx.output)
-
-    @classmethod
-    def remote(cls, *args):
-        done = subprocess.run(["fcitx5-remote", *args], env=cls.desktop.env(**cls.im_env), capture_output=True,
-                              stdin=subprocess.DEVNULL, timeout=10)
-        return done.stdout.decode(errors="replace")
+        cls.input_method = InputMethod(cls.desktop, cls.desktop.home)
+        cls.addClassCleanup(cls.input_method.stop)
+        cls.input_method.start()
 
     def test_composing_with_the_list_down_completes_and_starts_the_entry(self):
         rec = self.recorder_exe
         self.write_ini(settings_text(rec))
         self.write_dat(["にほんごのほん=/srv/nihongo", "にほんしゅ=/srv/sake", "mail=/var/mail"])
-        launcher = self.start("dartlaunch-im", [self.launcher_path], **self.im_env)
+        launcher = self.start("dartlaunch-im", [self.launcher_path], **self.input_method.env)
         self.launcher_window(launcher)
         # The field's input context reaches fcitx5 over the bus; then Ctrl+Space
         # switches anthy on, as a user does.
-        wait_until(lambda: self.remote().strip() == "1", START_TIMEOUT, "the field's input context in fcitx5",
-                   self.situation)
-        self.desktop.key("ctrl+space")
-        wait_until(lambda: self.remote().strip() == "2", 5, "anthy to be active", self.situation)
+        self.input_method.switch_on(self.situation)
         self.desktop.type_text("nihonn")
         self.desktop.key("Return")  # commits にほん: the list drops down and completes
         wait_until(lambda: self.desktop.popups_of(launcher.pid), 5, "the entry list to drop down", self.situation)
         # With the list down the input method must still compose: "go" is ご.
-        self.assertEqual(self.remote().strip(), "2", "the input method was switched off by the list\n"
+        self.assertEqual(self.input_method.state(), "2", "the input method was switched off by the list\n"
                          + self.situation())
         self.desktop.type_text("go")
         self.desktop.key("Return")  # commits ご: にほんご completes to にほんごのほん
