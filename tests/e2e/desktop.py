@@ -175,6 +175,21 @@ def end_pid(pid, timeout=3.0):
         pass
 
 
+def reap_ended_children():
+    """Collects the exit status of every ended child of this process. The
+    processes that this process adopted as the subreaper (what a Windows
+    program started under Wine, Wine's own services) are nobody else's to
+    wait for: without this they stay as zombies, and when this process ends
+    they pass to an init that may not collect them either. Call it once the
+    Programs whose status a test reads have been waited for."""
+    for pid in descendants(os.getpid()):
+        if _parent_pid(pid) == os.getpid() and not process_alive(pid):
+            try:
+                os.waitpid(pid, os.WNOHANG)
+            except ChildProcessError:
+                pass
+
+
 class Program:
     """A process started by a test, its output kept in files."""
 
@@ -490,8 +505,18 @@ class Desktop:
         if expressions:
             self.tool(["xmodmap", *expressions])
 
+    def pointer(self):
+        """Where the mouse pointer is: (x, y)."""
+        out = self.xdotool("getmouselocation", "--shell")
+        place = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(place["X"]), int(place["Y"])
+
     def click(self, x, y):
-        self.xdotool("mousemove", "--sync", x, y)
+        # `mousemove --sync` waits for the pointer to move, so it would wait
+        # for ever when the pointer already stands there (a second click on
+        # the same spot).
+        if self.pointer() != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
         self.xdotool("click", 1)
 
     # --- pictures -------------------------------------------------------

@@ -24,7 +24,7 @@ from dataclasses import dataclass, field
 from pathlib import Path, PureWindowsPath
 
 from desktop import (EXIT_TIMEOUT, START_TIMEOUT, Program, WaitTimeout, _end_with_parent, end_pid,
-                     process_alive, process_argv, temporary_dirs, wait_until)
+                     process_alive, process_argv, reap_ended_children, temporary_dirs, wait_until)
 from e2e_case import unescape
 
 # The 64-bit loader directly: the same whether or not 32-bit Wine is installed.
@@ -67,6 +67,7 @@ class WineWindow:
     pid: int            # the Windows process id of its owner
     window_class: str = ""
     title: str = ""
+    rect: tuple = ()    # its outer rectangle as Windows keeps it: left, top, width, height
     children: list = field(default_factory=list)  # WineControl of each child window
 
     def texts(self, window_class=None):
@@ -99,6 +100,8 @@ def parse_probe(text):
             windows[-1].window_class = unescape(value)
         elif key == "title":
             windows[-1].title = unescape(value)
+        elif key == "rect":
+            windows[-1].rect = tuple(int(n) for n in value.split())
         elif key == "child":
             cls, left, top, width, height, child_text = (value.split(" ", 5) + [""])[:6]
             windows[-1].children.append(WineControl(unescape(cls), (int(left), int(top), int(width), int(height)),
@@ -188,6 +191,7 @@ class WinePrefix:
                 end_pid(pid)
         if self.server is not None:
             self.server.wait(EXIT_TIMEOUT)
+        reap_ended_children()
         shutil.rmtree(self.root, ignore_errors=True)
         temporary_dirs.discard(self.root)
 

@@ -26,7 +26,7 @@ CreateProcessW got it, "arg" each argument, "cwd" the working directory).
 import shutil
 import sys
 
-from desktop import end_pid, process_argv, wait_until
+from desktop import end_pid, process_argv, reap_ended_children, wait_until
 from e2e_case import DesktopTestCase, required_path
 from wine import WinePrefix, windows_path
 
@@ -140,6 +140,7 @@ class WineTestCase(DesktopTestCase):
         # own services (in C:\windows) and its wine server stay for the next test.
         for pid in self.wine.program_processes():
             end_pid(pid)
+        reap_ended_children()
 
     def situation(self):
         parts = [super().situation()]

@@ -10,6 +10,10 @@
 //   pid <n>          the Windows process id of its owner
 //   class <text>     its window class
 //   title <text>     its caption
+//   rect <left> <top> <width> <height>
+//                    its outer rectangle on the screen as Windows keeps it
+//                    (GetWindowRect: the frame that the program drew and
+//                    stores, which the X window manager's frame may differ from)
 //   child <class> <left> <top> <width> <height> <text>
 //                    each child window, in the order EnumChildWindows gives
 //                    them: its class, its place in the top-level window's
@@ -86,6 +90,10 @@ BOOL CALLBACK ListWindow(HWND window, LPARAM out) {
   *text += "pid " + std::to_string(pid) + "\n";
   *text += "class " + Escaped(ClassOf(window)) + "\n";
   *text += "title " + Escaped(TextOf(window)) + "\n";
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  *text += "rect " + std::to_string(outer.left) + " " + std::to_string(outer.top) + " " +
+           std::to_string(outer.right - outer.left) + " " + std::to_string(outer.bottom - outer.top) + "\n";
   EnumChildWindows(window, ListChild, out);
   return TRUE;
 }
