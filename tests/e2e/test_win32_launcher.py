@@ -172,7 +172,8 @@ class Win32LauncherTest(WineTestCase):
                 self.desktop.type_text(typed)
                 self.wait_list_down(launcher)
                 self.wait_field(window, completed)
-                # Had the rest not been selected, this character would follow it.
+                # Had the rest not been selected, this character would follow
+                # it, and Enter would find no entry of that name.
                 self.desktop.type_text(next_character)
                 self.wait_field(window, completed)
                 self.desktop.key("Return")
@@ -252,6 +253,25 @@ class Win32LauncherTest(WineTestCase):
         # combo_down off: downcount is ignored and the list shows 5 lines.
         self.assertEqual(list_height(0, 12), five)
 
+    def test_list_drops_under_the_field_or_above_it_at_the_bottom_of_the_screen(self):
+        height = self.desktop.size[1]
+        # Top -> the list under the field (True) or above the window's client area
+        for top, under in ((100, True), (height - 60, False)):
+            with self.subTest(top=top):
+                self.next_case()
+                launcher, window, text = self.ready_launcher(pos=pos_lines(320, top, 150))
+                self.desktop.type_text("m")
+                popup = self.desktop.geometry(self.wait_list_down(launcher))
+                client = self.desktop.geometry(window)
+                self.assertEqual((popup.x, popup.width), (client.x, client.width),
+                                 f"list {popup} not as wide as the client area {client}")
+                if under:
+                    self.assertEqual(popup.y, client.bottom, f"list {popup} not under the field {client}")
+                else:
+                    self.assertEqual(popup.bottom, client.y, f"list {popup} not above the field {client}")
+                self.desktop.key("Escape")
+                self.assert_exits(launcher)
+
     def test_shift_enter_starts_shift_app_path_or_falls_back_to_app_path(self):
         # shift_app_path, typed, field, command line after the recorder
         cases = [('{rec} shift "%D"', "ma", "mail", 'shift "C:\\mail box"'),
@@ -279,6 +299,34 @@ class Win32LauncherTest(WineTestCase):
         self.wait_field(window, "memo")
         wait_until(lambda: not self.desktop.popups_of(launcher.pid), 5, "the list to close", self.situation)
         self.assert_running(launcher, window, "a click into the list")
+        self.desktop.key("Return")
+        self.assert_started('"C:\\notes\\memo.txt" --tail')
+        self.assert_exits(launcher)
+        self.assert_geometry_written(text)
+
+    def test_drop_button_f4_and_alt_down_open_and_close_the_list_keeping_the_field_focused(self):
+        launcher, window, text = self.ready_launcher()
+        button = [c for c in self.wine_window(window).children if c.window_class == "Button"][0].place
+        client = self.desktop.geometry(window)
+
+        def click_button():
+            self.desktop.click(client.x + button[0] + button[2] // 2, client.y + button[1] + button[3] // 2)
+
+        def wait_list(down, what):
+            wait_until(lambda: bool(self.desktop.popups_of(launcher.pid)) == down, 5,
+                       f"the list to {'drop down' if down else 'close'} on {what}", self.situation)
+
+        click_button()
+        wait_list(True, "a click on the button")
+        self.desktop.type_text("me")                # the field still has the keys
+        self.wait_field(window, "memo")
+        click_button()
+        wait_list(False, "a second click on the button")
+        # each key -> the list down after it
+        for key, down in (("alt+Down", True), ("F4", False), ("F4", True), ("alt+Up", False)):
+            self.desktop.key(key)
+            wait_list(down, key)
+        self.assert_running(launcher, window, "opening and closing the list")
         self.desktop.key("Return")
         self.assert_started('"C:\\notes\\memo.txt" --tail')
         self.assert_exits(launcher)
@@ -329,11 +377,11 @@ class Win32LauncherTest(WineTestCase):
                 self.assert_geometry_written(text)
 
     def test_focus_moving_to_another_program_closes_launcher(self):
-        other = self.start("xmessage", ["xmessage", "-geometry", "+700+500", "another program"])
-        other_window = self.desktop.wait_window("xmessage", what="xmessage's window")
         for list_down in (False, True):
             with self.subTest(list_down=list_down):
-                self.record_path.unlink(missing_ok=True)
+                self.next_case()
+                other = self.start("xmessage", ["xmessage", "-geometry", "+700+500", "another program"])
+                other_window = self.desktop.wait_window("xmessage", what="xmessage's window")  # it sets no _NET_WM_PID
                 launcher, window, text = self.ready_launcher()
                 if list_down:
                     self.desktop.type_text("ma")
