@@ -357,6 +357,32 @@ class Win32LauncherTest(WineTestCase):
         self.assert_geometry_written(text)
         self.assert_nothing_started()
 
+    def test_folder_with_0x5c_second_bytes_holds_settings_entries_and_settings_editor(self):
+        # The programs unpacked into a folder whose name has "ソ" and "表"
+        # (second byte 0x5C in code page 932): the files beside the launcher
+        # are found, Ctrl+I names its settings file, F12 starts the editor
+        # beside it, and closing writes into that folder's settings file.
+        folder = self.root / "ソフト表"
+        folder.mkdir()
+        for attribute in ("launcher_path", "editor_path", "recorder_path"):
+            source = getattr(self, attribute)
+            setattr(self, attribute, folder / source.name)
+            source.rename(folder / source.name)
+        self.ini_path, self.dat_path = folder / "dartlaunch.ini", folder / "dartlaunch.dat"
+        for key in ("ctrl+i", "F12"):
+            with self.subTest(key=key):
+                self.next_case()
+                launcher, window, text = self.ready_launcher()
+                self.desktop.key(key)
+                if key == "F12":
+                    wait_until(lambda: self.running_copies(self.editor_path), 10,
+                               f"{self.editor_path} to run", self.situation)
+                    self.assert_nothing_started()
+                else:
+                    self.assert_started(f"edit {windows_path(self.ini_path)}")
+                self.assert_exits(launcher)
+                self.assert_geometry_written(text)
+
     # --- closing and the window's place ----------------------------------------
 
     def test_escape_or_close_box_closes_without_starting_anything(self):
