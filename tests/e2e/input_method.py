@@ -3,8 +3,12 @@ engine, on a session bus of its own, for the programs of one test desktop.
 
 Programs reach it through the variables of `env`: Qt's fcitx5 front-end over
 the bus (QT_IM_MODULE) and X's input method protocol (XMODIFIERS), which Wine
-speaks. `state()` tells what fcitx5-remote says: "0" no input context, "1"
-an input context with the input method off, "2" composing with anthy.
+speaks. Over X's protocol fcitx5 shows the text being composed in a window of
+its own, and programs get only the committed text; with `xim_on_the_spot` it
+sends them the composition to show themselves (Wine's windows then get it in
+WM_IME_COMPOSITION before the result). `state()` tells what fcitx5-remote
+says: "0" no input context, "1" an input context with the input method off,
+"2" composing with anthy.
 """
 
 import os
@@ -16,9 +20,10 @@ from desktop import START_TIMEOUT, Program, _end_with_parent, end_pid, wait_unti
 
 
 class InputMethod:
-    def __init__(self, desktop, log_dir):
+    def __init__(self, desktop, log_dir, xim_on_the_spot=False):
         self.desktop = desktop
         self.log_dir = log_dir
+        self.xim_on_the_spot = xim_on_the_spot
         self.env = {}
         self._bus = None
         self._fcitx = None
@@ -33,6 +38,8 @@ class InputMethod:
                            "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
                            "[Groups/0/Items/1]\nName=anthy\nLayout=\n\n"
                            "[GroupOrder]\n0=Default\n")
+        (profile.parent / "conf").mkdir(exist_ok=True)
+        (profile.parent / "conf" / "xim.conf").write_text(f"UseOnTheSpot={self.xim_on_the_spot}\n")
         read_end, write_end = os.pipe()
         self._bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
                                      pass_fds=[write_end], env=self.desktop.env(), stdin=subprocess.DEVNULL,
