@@ -5,8 +5,9 @@ settings beside the .exe name (the recorder writes the command line exactly
 as the launcher passed it), Esc, the close box and another program taking
 the focus close it, its place is stored in the settings file in code page 932
 and reused, its message boxes are read, its dropped-down list is pictured
-with Japanese names, and a list of a million entries completes like a short
-one."""
+with Japanese names, a list of a million entries completes like a short
+one, and a Japanese input method's composition completes nothing until it is
+committed."""
 
 import time
 import unittest
@@ -15,6 +16,7 @@ import glyphs
 import test_screenshots
 from desktop import wait_until
 from e2e_case import FIXED_SIZE_FORBIDS, artifacts_dir
+from input_method import InputMethod
 from wine_case import EDITOR_CLASS, LAUNCHER_CLASS, MESSAGE_BOX_CLASS, WineTestCase, ini_text, windows_path
 
 CAPTION = "DartLaunch"
@@ -575,6 +577,59 @@ class Win32LauncherTest(WineTestCase):
         self.assert_started('"C:\\data\\765439.txt" --tail')
         self.assert_exits(launcher)
         self.assert_geometry_written(text)
+
+
+class Win32InputMethodTest(WineTestCase):
+    """fcitx5 with anthy, reached through X's input method protocol, which
+    Wine speaks, as a Japanese user types into dartlaunch.exe. The text being
+    composed is sent to the program (on-the-spot style), so the launcher sees
+    the composition before its result."""
+    exe_variables = {"launcher_exe": "DARTLAUNCH_EXE", "recorder_exe": "ARGV_RECORDER"}
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.input_method = InputMethod(cls.desktop, cls.desktop.home, xim_on_the_spot=True)
+        cls.addClassCleanup(cls.input_method.stop)
+        cls.input_method.start()
+
+    def field_text(self, window):
+        return self.wine_window(window).texts("Edit")[0]
+
+    def test_composition_completes_nothing_and_the_committed_text_completes(self):
+        rec = windows_path(self.recorder_path)
+        self.write_ini(ini_text(SETTINGS_TEXT.format(app=f'{rec} "%P"', shift="", edit="", pos=STORED_POS,
+                                                     title=(0, 0, 0), combo=(0, 5))))
+        self.dat_path.write_bytes(ini_text("にほんごのほん=C:\\nihongo\nにほんしゅ=C:\\sake\nmail=C:\\mail\n"))
+        launcher = self.start_exe(self.launcher_path, **self.input_method.env)
+        window = self.window_of(launcher, CAPTION, LAUNCHER_CLASS)
+        self.desktop.wait_active(window)
+        self.input_method.switch_on(self.situation)
+        self.desktop.type_text("nihonn")
+        # While anthy composes, nothing is looked up: no list, no completed name.
+        time.sleep(0.5)
+        self.assertEqual(self.desktop.popups_of(launcher.pid), [], "the list dropped down while composing\n"
+                         + self.situation())
+        self.assertNotIn(self.field_text(window), ("にほんごのほん", "にほんしゅ"), "completed while composing")
+        self.desktop.key("Return")   # commits にほん: the list drops down and completes
+        # The completion stays, whatever composition updates Wine still hands
+        # the field after the committed characters.
+        wait_until(lambda: self.field_text(window) == "にほんごのほん", 5, "the committed にほん to complete",
+                   lambda: f"the field holds {self.field_text(window)!r}\n{self.situation()}")
+        time.sleep(0.5)
+        self.assertEqual(self.field_text(window), "にほんごのほん", "the completion went away\n" + self.situation())
+        wait_until(lambda: self.desktop.popups_of(launcher.pid), 5, "the entry list to drop down", self.situation)
+        self.assertEqual(self.input_method.state(), "2", "the input method was switched off by the list\n"
+                         + self.situation())
+        self.desktop.type_text("shu")
+        self.desktop.key("Return")   # commits しゅ over the selected rest: にほんしゅ
+        wait_until(lambda: self.field_text(window) == "にほんしゅ", 5, "the committed しゅ to complete",
+                   lambda: f"the field holds {self.field_text(window)!r}\n{self.situation()}")
+        time.sleep(0.3)
+        self.desktop.key("Return")   # nothing is composed: the launcher starts the entry
+        record = self.wait_record()
+        self.assertEqual(record["cmdline"], [f'{rec} "C:\\sake"'], self.situation())
+        self.assert_exits(launcher)
 
 
 if __name__ == "__main__":

@@ -251,6 +251,25 @@ TEST(Win32LauncherWindowTest, AnInputMethodCompletesOnlyItsResultString) {
   EXPECT_TRUE(rig.window->ListShown());
 }
 
+TEST(Win32LauncherWindowTest, ACompositionUpdateAfterTheInputMethodCommittedKeepsTheCompletion) {
+  // The order in which Wine hands a committed "me" from X's input method
+  // protocol (fcitx5, on-the-spot) to the field, as recorded under Wine: the
+  // composition is emptied and ends, the result arrives as characters, and
+  // then, at times, one more composition update with an empty string comes.
+  Rig rig(Settings());
+  SendMessageW(rig.field(), WM_IME_STARTCOMPOSITION, 0, 0);
+  SendMessageW(rig.field(), WM_IME_COMPOSITION, 0, GCS_COMPSTR);
+  SendMessageW(rig.field(), WM_IME_ENDCOMPOSITION, 0, 0);
+  rig.Type(L"me");
+  ASSERT_EQ(rig.text(), L"memo");
+  ASSERT_EQ(rig.selection(), std::make_pair(DWORD{2}, DWORD{4}));
+  // Nothing is being composed: the update brings no text and must not take
+  // the completed rest away.
+  SendMessageW(rig.field(), WM_IME_COMPOSITION, 0, GCS_COMPSTR);
+  EXPECT_EQ(rig.text(), L"memo");
+  EXPECT_EQ(rig.selection(), std::make_pair(DWORD{2}, DWORD{4}));
+}
+
 TEST(Win32LauncherWindowTest, EnterStartsTheExpandedCommandClosesAndWritesTheGeometry) {
   Rig rig(Settings());
   rig.Type(L"me");
