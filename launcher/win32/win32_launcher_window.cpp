@@ -332,11 +332,23 @@ LRESULT Win32LauncherWindow::HandleField(UINT message, WPARAM wParam, LPARAM lPa
       return OnFieldKeyDown(message, wParam, lParam);
     case WM_CHAR:
       return OnFieldCharacter(wParam, lParam);
+    case WM_IME_STARTCOMPOSITION:
+      composing_ = true;
+      break;
+    case WM_IME_ENDCOMPOSITION:
+      composing_ = false;
+      break;
     case WM_IME_COMPOSITION:
       if (closed_) return 0;
-      // While the input method composes, the field shows the composition and
-      // nothing is searched; its result string is typed text.
-      if ((lParam & GCS_RESULTSTR) == 0) break;
+      if ((lParam & GCS_RESULTSTR) == 0) {
+        // While the input method composes, the field shows the composition
+        // and nothing is searched. An update after the composition ended
+        // (Wine sends an empty one after the committed characters at times)
+        // would replace the completed part, which is selected, with nothing.
+        if (!composing_) return 0;
+        break;
+      }
+      // The result string is typed text.
       if (autoDropDown_ && !ListShown()) DropDown();
       return EditField(message, wParam, lParam, true);
     case WM_MOUSEWHEEL:

@@ -150,6 +150,7 @@ class Win32LauncherWindow : private LauncherWindow {
   bool autoDropDown_ = true;
   bool deactivationHooked_ = false;
   bool closed_ = false;
+  bool composing_ = false;          // between WM_IME_STARTCOMPOSITION and its end
   bool dropNextCharacter_ = false;  // the key went to a command: its character types nothing
   bool preparedForTyping_ = false;
   bool preparationPosted_ = false;
