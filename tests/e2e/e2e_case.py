@@ -207,6 +207,13 @@ class DesktopTestCase(unittest.TestCase):
     def wait_record(self, timeout=START_TIMEOUT):
         return wait_until(self.record, timeout, f"the recorder to write {self.record_path}", self.situation)
 
+    def click_control(self, window, control):
+        """Clicks the middle of `control` (left, top, width, height in the
+        client area of X window `window`)."""
+        left, top, width, height = control
+        client = self.desktop.geometry(window)
+        self.desktop.click(client.x + left + width // 2, client.y + top + height // 2)
+
     # --- programs -------------------------------------------------------
 
     def start(self, name, argv, **env):

@@ -63,11 +63,6 @@ class Win32SettingsEditorTest(WineTestCase):
         self.desktop.wait_active(window)
         return editor, window
 
-    def click_control(self, window, control):
-        left, top, width, height = control
-        client = self.desktop.geometry(window)
-        self.desktop.click(client.x + left + width // 2, client.y + top + height // 2)
-
     def replace_text(self, window, control, text):
         self.click_control(window, control)
         self.desktop.key("ctrl+a")
