@@ -163,8 +163,7 @@ void Win32LauncherWindow::ShowEntries(const EntryList* entries) {
   if (!list_) return;
   if (entries == nullptr) CloseList();
   // The list view is told how many rows there are, never the rows themselves.
-  ListView_SetItemCountEx(list_, RowCount(entries), LVSICF_NOINVALIDATEALL);
-  InvalidateRect(list_, nullptr, TRUE);
+  ListView_SetItemCountEx(list_, RowCount(entries), 0);
 }
 
 void Win32LauncherWindow::HookDeactivation() { deactivationHooked_ = true; }

@@ -19,6 +19,7 @@
 #include "common/settings_file.h"
 #include "gui/win32/screens_win32.h"
 #include "gui/win32/text_edge_win32.h"
+#include "gui/win32/window_win32.h"
 #include "launcher/messages.h"
 #include "launcher/system_services.h"
 #include "platform/code_page.h"
@@ -39,13 +40,6 @@ std::string Settings(const std::string& extra = "", const std::string& entryList
   return "[Path]\r\napp_path=open %P\r\nshift_app_path=files %D\r\nEdit_path=edit.exe\r\n"
          "dat_path=" + entryList + "\r\n[Pos]\r\nWidth=320\r\nTop=100\r\nLeft=150\r\n" +
          extra;
-}
-
-std::wstring WindowText(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
-  return text;
 }
 
 // Holds the given keys down in this thread's keyboard state (GetKeyState),
@@ -75,7 +69,7 @@ struct Rig {
   }
 
   HWND field() const { return window->Field(); }
-  std::wstring text() const { return WindowText(field()); }
+  std::wstring text() const { return win32::WindowText(field()); }
   std::pair<DWORD, DWORD> selection() const {
     DWORD start = 0;
     DWORD end = 0;
@@ -125,7 +119,7 @@ TEST(Win32LauncherWindowTest, StartUpGivesTheWindowItsPlaceCaptionAndList) {
   wchar_t className[64] = {};
   GetClassNameW(window, className, 64);
   EXPECT_EQ(std::wstring(className), L"DartLaunchWindow");
-  EXPECT_EQ(WindowText(window), L"DartLaunch - *仕事用");
+  EXPECT_EQ(win32::WindowText(window), L"DartLaunch - *仕事用");
 
   RECT frame{};
   GetWindowRect(window, &frame);
@@ -347,7 +341,7 @@ TEST(Win32LauncherWindowTest, EnterOnUnknownTextKeepsTheWindowAndTheText) {
 TEST(Win32LauncherWindowTest, TheCaptionFollowsTheCompletedEntry) {
   Rig rig(Settings("[title]\r\ntitle_combo_value=1\r\n"));
   rig.Type(L"do");
-  EXPECT_EQ(WindowText(rig.window->Window()), L"C:\\Docs\\readme.txt");
+  EXPECT_EQ(win32::WindowText(rig.window->Window()), L"C:\\Docs\\readme.txt");
 }
 
 TEST(Win32LauncherWindowTest, WalkingOrClickingTheListPutsTheNameIntoTheField) {

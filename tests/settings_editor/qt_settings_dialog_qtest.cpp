@@ -27,23 +27,11 @@
 #include "settings_editor/qt/qt_settings_dialog.h"
 #include "settings_editor/qt/qt_file_dialogs.h"
 #include "settings_editor/settings_store.h"
+#include "tests/settings_editor/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 
 namespace dartlaunch {
 namespace {
-
-class ScriptedDialogs : public FileDialogRunner {
- public:
-  std::optional<std::string> Run(OpenDialogId dialog, const std::string& fileName) override {
-    runs.emplace_back(dialog, fileName);
-    if (answers.empty()) return std::nullopt;
-    std::optional<std::string> answer = answers.front();
-    answers.erase(answers.begin());
-    return answer;
-  }
-  std::vector<std::optional<std::string>> answers;
-  std::vector<std::pair<OpenDialogId, std::string>> runs;
-};
 
 // The real store, noting what the app and shift app fields hold when the first load starts,
 // i.e. the texts the dialog was designed with.
@@ -105,7 +93,7 @@ class QtSettingsDialogTest : public QObject {
       if (!control) qFatal("no control %s", name);
       return control;
     }
-    ScriptedDialogs dialogs;
+    test::ScriptedDialogs dialogs;
     SettingsFileStore store;
     QtSettingsDialog window;
   };

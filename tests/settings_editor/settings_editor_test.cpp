@@ -16,6 +16,7 @@
 #include "common/text.h"
 #include "settings_editor/settings_store.h"
 #include "tests/support/native_path.h"
+#include "tests/settings_editor/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 
 namespace dartlaunch {
@@ -45,25 +46,6 @@ class RecordingView : public SettingsEditorView {
   std::vector<std::pair<int, int>> moves;
   std::vector<std::string> errors;
   bool ended = false;
-};
-
-// Answers each file dialog with the next prepared choice (nullopt: cancel)
-// and records which dialog ran on which file.
-class ScriptedDialogs : public FileDialogRunner {
- public:
-  std::optional<std::string> Run(OpenDialogId dialog, const std::string& fileName) override {
-    runs.emplace_back(dialog, fileName);
-    if (answers.empty()) {
-      ADD_FAILURE() << "unexpected file dialog";
-      return std::nullopt;
-    }
-    std::optional<std::string> answer = answers.front();
-    answers.erase(answers.begin());
-    return answer;
-  }
-
-  std::vector<std::optional<std::string>> answers;
-  std::vector<std::pair<OpenDialogId, std::string>> runs;
 };
 
 constexpr char kFullFile[] =
@@ -97,6 +79,7 @@ constexpr char kAllFlagsOff[] =
 
 class SettingsEditorTest : public ::testing::Test {
  protected:
+  void TearDown() override { EXPECT_EQ(dialogs.unanswered, 0) << "a file dialog ran that no test expected"; }
   void Start(const std::vector<std::string>& arguments = {}) {
     editor.Start(dir.File("dartlaunchopt"), arguments);
   }
@@ -113,7 +96,7 @@ class SettingsEditorTest : public ::testing::Test {
   TempDir dir;
   RecordingView view;
   SettingsFileStore store;
-  ScriptedDialogs dialogs;
+  test::ScriptedDialogs dialogs;
   SettingsEditor editor{view, store, dialogs};
 };
 

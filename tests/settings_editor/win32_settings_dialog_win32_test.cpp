@@ -16,35 +16,17 @@
 #include "common/integer_text.h"
 #include "common/settings_file.h"
 #include "gui/win32/text_edge_win32.h"
+#include "gui/win32/window_win32.h"
 #include "platform/code_page.h"
 #include "settings_editor/settings_store.h"
 #include "settings_editor/win32/win32_file_dialogs.h"
+#include "tests/settings_editor/scripted_dialogs.h"
 #include "tests/support/temp_dir.h"
 
 namespace dartlaunch {
 namespace {
 
 using test::TempDir;
-
-class ScriptedDialogs : public FileDialogRunner {
- public:
-  std::optional<std::string> Run(OpenDialogId dialog, const std::string& fileName) override {
-    runs.emplace_back(dialog, fileName);
-    if (answers.empty()) return std::nullopt;
-    std::optional<std::string> answer = answers.front();
-    answers.erase(answers.begin());
-    return answer;
-  }
-  std::vector<std::optional<std::string>> answers;
-  std::vector<std::pair<OpenDialogId, std::string>> runs;
-};
-
-std::wstring WindowText(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
-  return text;
-}
 
 std::wstring ClassName(HWND window) {
   wchar_t name[64] = {};
@@ -80,7 +62,7 @@ COLORREF FieldBackground(HWND dialog, HWND field) {
 int TextHeight(HWND control) {
   HDC context = GetDC(control);
   HGDIOBJ previous = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
-  const std::wstring text = WindowText(control);
+  const std::wstring text = win32::WindowText(control);
   RECT bounds{0, 0, 0, 0};
   DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &bounds,
             DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
@@ -130,7 +112,7 @@ class Win32SettingsDialogTest : public ::testing::Test {
 
   TempDir dir;
   SettingsFileStore store;
-  ScriptedDialogs dialogs;
+  test::ScriptedDialogs dialogs;
   std::vector<std::wstring> errors;
   std::optional<Win32SettingsDialog> dialog;
 };
@@ -140,7 +122,7 @@ TEST_F(Win32SettingsDialogTest, ControlsAreBuiltFromTheLayoutTable) {
   HWND window = shown.Window();
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(IsWindowVisible(window));
-  EXPECT_EQ(WindowText(window), L"DartLaunchOpt");
+  EXPECT_EQ(win32::WindowText(window), L"DartLaunchOpt");
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_FALSE(style & (WS_THICKFRAME | WS_MAXIMIZEBOX));
@@ -179,7 +161,7 @@ TEST_F(Win32SettingsDialogTest, ControlsAreBuiltFromTheLayoutTable) {
     // Captions arrive as UTF-16 whatever the active code page; edit fields
     // hold the loaded values instead (the defaults here: no file).
     if (layout.kind != ControlKind::Edit) {
-      EXPECT_EQ(WindowText(control), win32::WideFromUtf8(layout.caption));
+      EXPECT_EQ(win32::WindowText(control), win32::WideFromUtf8(layout.caption));
     }
     EXPECT_EQ((controlStyle & WS_TABSTOP) != 0, layout.tabIndex >= 0);
 
@@ -310,8 +292,8 @@ TEST_F(Win32SettingsDialogTest, LoadedMarksApplyTheRulesToo) {
 TEST_F(Win32SettingsDialogTest, OkWritesWhatWasTypedAndEndsTheProgram) {
   dir.Write("dartlaunch.ini", "[Path]\ndat_path=list.dat\n[Pos]\nWidth=300\n");
   Open();
-  EXPECT_EQ(WindowText(Control(DialogControl::SettingsNameEdit)), L"dartlaunch.ini");
-  EXPECT_EQ(WindowText(Control(DialogControl::EntryListEdit)), L"list.dat");
+  EXPECT_EQ(win32::WindowText(Control(DialogControl::SettingsNameEdit)), L"dartlaunch.ini");
+  EXPECT_EQ(win32::WindowText(Control(DialogControl::EntryListEdit)), L"list.dat");
   bool ended = false;
   dialog->OnEnded([&ended] { ended = true; });
 
@@ -366,12 +348,12 @@ TEST_F(Win32SettingsDialogTest, BrowseButtonsPutTheChosenFileIntoTheirField) {
   Open();
   dialogs.answers = {std::string("C:\\lists\\main.dat"), std::nullopt, std::string("C:\\tools\\edit.exe")};
   Click(DialogControl::BrowseEntryListButton);
-  EXPECT_EQ(WindowText(Control(DialogControl::EntryListEdit)), L"C:\\lists\\main.dat");
-  const std::wstring before = WindowText(Control(DialogControl::AppPathEdit));
+  EXPECT_EQ(win32::WindowText(Control(DialogControl::EntryListEdit)), L"C:\\lists\\main.dat");
+  const std::wstring before = win32::WindowText(Control(DialogControl::AppPathEdit));
   Click(DialogControl::BrowseAppButton);  // cancelled
-  EXPECT_EQ(WindowText(Control(DialogControl::AppPathEdit)), before);
+  EXPECT_EQ(win32::WindowText(Control(DialogControl::AppPathEdit)), before);
   Click(DialogControl::BrowseEditorButton);
-  EXPECT_EQ(WindowText(Control(DialogControl::EditorPathEdit)), L"C:\\tools\\edit.exe");
+  EXPECT_EQ(win32::WindowText(Control(DialogControl::EditorPathEdit)), L"C:\\tools\\edit.exe");
   ASSERT_EQ(dialogs.runs.size(), 3u);
   EXPECT_EQ(dialogs.runs[0].first, OpenDialogId::EntryLists);
   EXPECT_EQ(dialogs.runs[1].first, OpenDialogId::Programs);
