@@ -1,8 +1,10 @@
 """dartlaunchopt.exe, the settings editor's native Windows dialog, under Wine on
 a real X desktop: fields edited with the mouse and the keyboard, OK, Cancel,
-the close box, Enter and Esc, the integer error's message box, the settings file
-beside the .exe checked byte for byte in code page 932, and a picture of the
-dialog checked to show its Japanese captions as glyphs."""
+the close box, Enter and Esc, the integer error's message box, the keyboard
+focus (where it starts, where Tab takes it, and where it is after a box of the
+dialog's own or another program was active), the settings file beside the .exe
+checked byte for byte in code page 932, and a picture of the dialog checked to
+show its Japanese captions as glyphs."""
 
 import time
 import unittest
@@ -20,8 +22,33 @@ EDIT_WIDTH = (96, 64, 81, 20)
 EDIT_APP_PATH = (48, 120, 241, 20)
 EDIT_SHIFT_APP_PATH = (48, 168, 241, 20)
 EDIT_DROP_DOWN_LINES = (168, 368, 105, 20)
+BUTTON_BROWSE_APP = (288, 120, 20, 20)
 BUTTON_OK = (48, 408, 75, 25)
 BUTTON_CANCEL = (200, 408, 75, 25)
+
+# The controls that take the focus, in the dialog's Tab order, with SETTINGS
+# loaded: its "title_inifile=0" and "title_inifile_name=0" leave the
+# "名前で表示" box and the display name field after it disabled, so that Tab
+# passes them by.
+TAB_STOPS = (
+    ("the settings file field", (96, 16, 137, 20)),
+    ("the settings file's ...", (232, 16, 20, 20)),
+    ("the entry list field", (96, 40, 137, 20)),
+    ("the entry list's ...", (232, 40, 20, 20)),
+    ("the width field", EDIT_WIDTH),
+    ("the app_path field", EDIT_APP_PATH),
+    ("app_path's ...", BUTTON_BROWSE_APP),
+    ("the shift_app_path field", EDIT_SHIFT_APP_PATH),
+    ("shift_app_path's ...", (288, 168, 20, 20)),
+    ("the Edit_path field", (48, 216, 241, 20)),
+    ("Edit_path's ...", (288, 216, 20, 20)),
+    ("the title_inifile box", (16, 256, 193, 17)),
+    ("the title_combo_value box", (16, 312, 185, 17)),
+    ("OK", BUTTON_OK),
+    ("Cancel", BUTTON_CANCEL),
+    ("the combo_down box", (16, 344, 201, 17)),
+    ("the downcount field", EDIT_DROP_DOWN_LINES),
+)
 
 # A file as a person may have written it beside the .exe, in code page 932:
 # CR LF line ends, a comment, a section in other letter case, and Japanese
@@ -68,6 +95,24 @@ class Win32SettingsEditorTest(WineTestCase):
         self.desktop.key("ctrl+a")
         self.desktop.type_text(text)
         self.wait_control_text(window, control, text)
+
+    def wait_focus(self, window, place, what):
+        """Waits for the control at `place` (left, top, width, height) in
+        window `window` to have the keyboard focus (window_probe's "focus")."""
+        seen = []
+
+        def probe():
+            listed = self.wine_window(window)
+            seen[:] = [listed.focus]
+            control = listed.control_at(place)
+            return (listed.focus is not None and control is not None
+                    and (listed.focus.window_class, listed.focus.place) == (control.window_class, control.place))
+
+        wait_until(probe, 5, f"{what} at {place} to have the keyboard focus",
+                   lambda: f"the focus is on {seen[-1] if seen else None}\n{self.situation()}")
+
+    def wait_only_window(self, editor, window, what):
+        wait_until(lambda: self.desktop.windows_of(editor.pid) == [window], 10, what, self.situation)
 
     def assert_unchanged(self, what):
         self.assertEqual(self.ini_bytes(), SETTINGS, f"settings file changed by {what}\n{self.situation()}")
@@ -145,6 +190,81 @@ class Win32SettingsEditorTest(WineTestCase):
                 self.click_control(window, BUTTON_CANCEL)
                 self.assert_exits(editor)
                 self.assert_unchanged("Cancel after the error")
+
+    def test_focus_starts_on_the_settings_file_field_and_tab_follows_the_tab_order(self):
+        # At each stop the number of Tab presses so far plus 100 is typed: a
+        # field takes it in place of its text (Tab selects a field's text),
+        # the buttons and boxes ignore it.
+        editor, window = self.open_editor()
+        for presses, (name, place) in enumerate(TAB_STOPS):
+            if presses:
+                self.desktop.key("Tab")
+            self.wait_focus(window, place, f"after {presses} Tab presses, {name}")
+            self.desktop.type_text(str(100 + presses))
+        self.desktop.key("Tab")
+        self.wait_focus(window, TAB_STOPS[0][1], "after the last stop, the settings file field again")
+        self.desktop.key("shift+Tab")
+        self.wait_focus(window, TAB_STOPS[-1][1], "Shift+Tab from the first stop, the last one")
+        self.click_control(window, BUTTON_OK)
+        self.assert_exits(editor)
+        expected = ini_text(SETTINGS_TEXT.replace("dat_path=D:\\ソフト\\表.dat", "dat_path=102")
+                            .replace("Width=320", "Width=104")
+                            .replace('app_path=C:\\ツール\\エディタ.exe "%P"', "app_path=105")
+                            .replace("shift_app_path=\n", "shift_app_path=107\n")
+                            .replace("Edit_path=\n", "Edit_path=109\n")
+                            .replace("downcount=5", "downcount=116"))
+        self.assertEqual(self.ini_bytes().decode("cp932"), expected.decode("cp932"), self.situation())
+
+    def test_focus_comes_back_to_the_control_that_opened_a_box_of_the_dialog(self):
+        # The integer error's message box and a cancelled Open dialog, each
+        # opened by a button that then has the focus; Space on it after the
+        # box is gone opens the box again.
+        for what, opener, prepare, dismiss in (
+                ("the integer error box", BUTTON_OK, lambda window: self.replace_text(window, EDIT_WIDTH, "abc"),
+                 "Return"),
+                ("a cancelled Open dialog", BUTTON_BROWSE_APP, lambda window: None, "Escape")):
+            with self.subTest(box=what):
+                self.next_case()
+                editor, window = self.open_editor()
+                prepare(window)
+                self.click_control(window, opener)
+                for opened_by in ("a click", "Space"):
+                    box, _ = self.message_box_of(editor, window)
+                    self.desktop.wait_active(box)
+                    self.desktop.key(dismiss)
+                    self.wait_only_window(editor, window, f"{what} opened by {opened_by} to close")
+                    self.desktop.wait_active(window)
+                    self.wait_focus(window, opener, f"after {what} opened by {opened_by}, the button")
+                    if opened_by == "a click":
+                        self.desktop.key("space")
+                self.click_control(window, BUTTON_CANCEL)
+                self.assert_exits(editor)
+                self.assert_unchanged(f"Cancel after {what}")
+
+    def test_focus_comes_back_after_another_program_was_active(self):
+        other = self.start("xmessage", ["xmessage", "-geometry", "+700+500", "another program"])
+        other_window = self.desktop.wait_window("xmessage", what="xmessage's window")  # it sets no _NET_WM_PID
+        editor, window = self.open_editor()
+        self.desktop.key(*["Tab"] * 7)
+        self.wait_focus(window, EDIT_SHIFT_APP_PATH, "after 7 Tab presses, the shift_app_path field")
+        for back_by in ("Alt+Tab", "a click on the title bar"):
+            with self.subTest(back_by=back_by):
+                area = self.desktop.geometry(other_window)
+                self.desktop.click(area.x + area.width // 2, area.y + 5)
+                self.desktop.wait_active(other_window)
+                if back_by == "Alt+Tab":
+                    self.desktop.key("alt+Tab")
+                else:
+                    frame, client = self.desktop.frame_geometry(window), self.desktop.geometry(window)
+                    self.desktop.click(frame.x + frame.width // 2, (frame.y + client.y) // 2)
+                self.desktop.wait_active(window)
+                self.wait_focus(window, EDIT_SHIFT_APP_PATH, f"back by {back_by}, the shift_app_path field")
+        self.desktop.key("ctrl+a")
+        self.desktop.type_text("back")
+        self.wait_control_text(window, EDIT_SHIFT_APP_PATH, "back")
+        self.click_control(window, BUTTON_CANCEL)
+        self.assert_exits(editor)
+        self.assertTrue(other.running(), "the other program ended")
 
     def take(self, name, window):
         """A picture of `window` with its frame, kept as an artifact, and the

@@ -69,6 +69,9 @@ class WineWindow:
     title: str = ""
     rect: tuple = ()    # its outer rectangle as Windows keeps it: left, top, width, height
     children: list = field(default_factory=list)  # WineControl of each child window
+    # The window with the keyboard focus in its thread, as a WineControl,
+    # when it is this window or one of its children; else None.
+    focus: WineControl = None
 
     def texts(self, window_class=None):
         """The texts of its child windows (those of `window_class` only, if given)."""
@@ -102,10 +105,13 @@ def parse_probe(text):
             windows[-1].title = unescape(value)
         elif key == "rect":
             windows[-1].rect = tuple(int(n) for n in value.split())
-        elif key == "child":
+        elif key in ("child", "focus"):
             cls, left, top, width, height, child_text = (value.split(" ", 5) + [""])[:6]
-            windows[-1].children.append(WineControl(unescape(cls), (int(left), int(top), int(width), int(height)),
-                                                    unescape(child_text)))
+            control = WineControl(unescape(cls), (int(left), int(top), int(width), int(height)), unescape(child_text))
+            if key == "child":
+                windows[-1].children.append(control)
+            else:
+                windows[-1].focus = control
     return windows
 
 

@@ -18,6 +18,11 @@
 //                    each child window, in the order EnumChildWindows gives
 //                    them: its class, its place in the top-level window's
 //                    client area (pixels) and its text
+//   focus <class> <left> <top> <width> <height> <text>
+//                    the window that has the keyboard focus in the window's
+//                    thread (GetGUIThreadInfo), as a child line, when it is
+//                    this window itself or one of its children; no line when
+//                    the focus is elsewhere or on no window
 //   end              last line
 // Texts are UTF-8 with every byte outside "!".."~" and every "%" written as
 // %XX (hex), as argv_recorder writes them. Exit status 0.
@@ -66,15 +71,19 @@ std::wstring TextOf(HWND window) {
   return text;
 }
 
-BOOL CALLBACK ListChild(HWND child, LPARAM out) {
-  auto* text = reinterpret_cast<std::string*>(out);
-  // Its place in the client area of its top-level window.
+// "<class> <left> <top> <width> <height> <text>" of a window, its place in
+// the client area of its top-level window.
+std::string Described(HWND window) {
   RECT place{};
-  GetWindowRect(child, &place);
-  MapWindowPoints(nullptr, GetAncestor(child, GA_ROOT), reinterpret_cast<POINT*>(&place), 2);
-  *text += "child " + Escaped(ClassOf(child)) + " " + std::to_string(place.left) + " " +
-           std::to_string(place.top) + " " + std::to_string(place.right - place.left) + " " +
-           std::to_string(place.bottom - place.top) + " " + Escaped(TextOf(child)) + "\n";
+  GetWindowRect(window, &place);
+  MapWindowPoints(nullptr, GetAncestor(window, GA_ROOT), reinterpret_cast<POINT*>(&place), 2);
+  return Escaped(ClassOf(window)) + " " + std::to_string(place.left) + " " + std::to_string(place.top) + " " +
+         std::to_string(place.right - place.left) + " " + std::to_string(place.bottom - place.top) + " " +
+         Escaped(TextOf(window));
+}
+
+BOOL CALLBACK ListChild(HWND child, LPARAM out) {
+  *reinterpret_cast<std::string*>(out) += "child " + Described(child) + "\n";
   return TRUE;
 }
 
@@ -95,6 +104,13 @@ BOOL CALLBACK ListWindow(HWND window, LPARAM out) {
   *text += "rect " + std::to_string(outer.left) + " " + std::to_string(outer.top) + " " +
            std::to_string(outer.right - outer.left) + " " + std::to_string(outer.bottom - outer.top) + "\n";
   EnumChildWindows(window, ListChild, out);
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof thread;
+  const DWORD threadId = GetWindowThreadProcessId(window, nullptr);
+  if (GetGUIThreadInfo(threadId, &thread) && thread.hwndFocus &&
+      (thread.hwndFocus == window || IsChild(window, thread.hwndFocus))) {
+    *text += "focus " + Described(thread.hwndFocus) + "\n";
+  }
   return TRUE;
 }
 
