@@ -124,6 +124,7 @@ void Win32SettingsDialog::CreateControls() {
     }
   }
   tabOrder.erase(std::remove(tabOrder.begin(), tabOrder.end(), nullptr), tabOrder.end());
+  tabOrder_ = tabOrder;
   HWND after = HWND_TOP;
   for (HWND control : tabOrder) {
     SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -186,6 +187,8 @@ LRESULT CALLBACK Win32SettingsDialog::WindowProcedure(HWND window, UINT message,
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     dialog->window_ = nullptr;
     dialog->controls_.fill(nullptr);
+    dialog->tabOrder_.clear();
+    dialog->lastFocus_ = nullptr;
     if (dialog->ended_) dialog->ended_();
     return DefWindowProcW(window, message, wParam, lParam);
   }
@@ -211,6 +214,20 @@ LRESULT Win32SettingsDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) 
       Arrange(LOWORD(wParam));
       return 0;
     }
+    case WM_ACTIVATE:
+      // Not handed on: DefWindowProcW would give the focus to the window
+      // itself, where no key does anything.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        RememberFocus();
+      } else if (!HIWORD(wParam)) {
+        RestoreFocus();
+      }
+      return 0;
+    case WM_SETFOCUS:
+      // The window itself was given the focus (by the system, as the owner
+      // of a box that closed): on to its control.
+      RestoreFocus();
+      return 0;
     case WM_CLOSE:
       // The close box ends the program like Cancel: nothing is written.
       editor_.Cancel();
@@ -240,6 +257,40 @@ void Win32SettingsDialog::OnCommand(int id, int code) {
       break;
     default: break;
   }
+}
+
+namespace {
+
+// Whether `control` can take the focus. Its own style, not IsWindowVisible:
+// the dialog may be activated before it counts as visible itself.
+bool CanTakeFocus(HWND control) {
+  return IsWindow(control) && IsWindowEnabled(control) && (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE);
+}
+
+}  // namespace
+
+void Win32SettingsDialog::RememberFocus() {
+  HWND focus = GetFocus();
+  if (focus && IsChild(window_, focus)) lastFocus_ = focus;
+}
+
+void Win32SettingsDialog::RestoreFocus() {
+  if (lastFocus_ && CanTakeFocus(lastFocus_)) {
+    SetFocus(lastFocus_);
+    return;
+  }
+  HWND first = FirstTabStop();
+  if (!first) return;
+  // As a dialog starts: a field's text is selected, so typing replaces it.
+  if (SendMessageW(first, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(first, EM_SETSEL, 0, -1);
+  SetFocus(first);
+}
+
+HWND Win32SettingsDialog::FirstTabStop() const {
+  for (HWND control : tabOrder_) {
+    if (CanTakeFocus(control)) return control;
+  }
+  return nullptr;
 }
 
 void Win32SettingsDialog::ApplyRule(DialogControl box) {

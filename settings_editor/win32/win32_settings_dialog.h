@@ -2,6 +2,13 @@
 // dialog_layout.h (STATIC, EDIT, BUTTON and auto check boxes) in one
 // top-level window. The logic lives in SettingsEditor; this class is its view
 // and forwards the controls' events to it.
+//
+// The keyboard focus is kept as the system's dialogs keep it: when the window
+// is first activated the first control in the Tab order that can take the
+// focus gets it (its text selected); when the window loses the activation
+// (another program, a message box or a file dialog of its own) the control
+// that has the focus is remembered, and it gets the focus back when the
+// window is activated again. Neither Enter nor Esc has a dialog-wide meaning.
 #pragma once
 
 #include <windows.h>
@@ -67,6 +74,13 @@ class Win32SettingsDialog : public SettingsEditorView {
   // Sizes the dialog, its font and its controls for `dpi`.
   void Arrange(UINT dpi);
   void OnCommand(int id, int code);
+  // WM_ACTIVATE: remembers the focused control on deactivation, hands the
+  // focus back (or to the first control in the Tab order) on activation.
+  void RememberFocus();
+  void RestoreFocus();
+  // The first control in the Tab order that is visible and enabled; nullptr
+  // when there is none.
+  HWND FirstTabStop() const;
   void ApplyRule(DialogControl box);
   // The brush for an edit field's background, or nullptr for the system's.
   HBRUSH FieldBrush(HWND control, HDC context);
@@ -76,6 +90,11 @@ class Win32SettingsDialog : public SettingsEditorView {
   HBRUSH silverBrush_ = nullptr;
   std::array<HWND, kDialogLayout.size()> controls_{};
   std::array<FieldColour, kDialogLayout.size()> colours_{};
+  // The controls that take the focus, in their Tab order.
+  std::vector<HWND> tabOrder_;
+  // The control that had the focus when the window was last deactivated;
+  // nullptr until then.
+  HWND lastFocus_ = nullptr;
   ErrorBox errorBox_;
   std::function<void()> ended_;
   SettingsEditor editor_;
