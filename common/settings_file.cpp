@@ -149,10 +149,12 @@ Location Locate(const std::string& content, std::string_view section, std::strin
   return where;
 }
 
-// The line end new lines get: the file's first one, LF for a file without one.
+// The line end new lines get: the file's first one; the system's for a file
+// without one (a new or empty file), as its own text files have.
 std::string_view LineEndOf(const std::string& content) {
   const std::size_t end = content.find_first_of("\r\n", BodyStart(content));
-  if (end == std::string::npos || content[end] == '\n') return "\n";
+  if (end == std::string::npos) return platform::TextLineEnd();
+  if (content[end] == '\n') return "\n";
   if (end + 1 < content.size() && content[end + 1] == '\n') return "\r\n";
   return "\r";
 }

@@ -39,7 +39,8 @@
 // that had no line end gets the file's line end). A missing key goes after
 // the last non-blank line of its section; a missing section is appended at the
 // end (after a line end when the last line has none). New lines use the file's
-// first line end, LF for a new file. A value that would lose its quotes on
+// first line end; a file that has none (a new or empty file) gets the system's,
+// platform::TextLineEnd(): CR LF on Windows, LF elsewhere. A value that would lose its quotes on
 // reading, or would lose a blank at either end, is written inside one more pair
 // of double quotes.
 #pragma once

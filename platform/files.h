@@ -18,6 +18,10 @@ namespace dartlaunch::platform {
 // a directory (a FIFO, a device, a socket): message "Not a regular file".
 std::error_code NotARegularFile();
 
+// The line end of the system's own text files: "\r\n" (CR LF) on Windows,
+// "\n" (LF) elsewhere. What a text file that has no line end yet gets.
+std::string_view TextLineEnd();
+
 // True when a regular file (or a link to one) exists at `path`.
 bool FileExists(const std::string& path);
 

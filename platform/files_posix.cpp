@@ -22,6 +22,8 @@
 
 namespace dartlaunch::platform {
 
+std::string_view TextLineEnd() { return "\n"; }
+
 FileSystemCalls SystemFileSystemCalls() {
   FileSystemCalls calls;
   calls.allocate = [](int fd, off_t offset, off_t length) {

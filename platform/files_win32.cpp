@@ -16,6 +16,9 @@
 #include "platform/win32_support.h"
 
 namespace dartlaunch::platform {
+
+std::string_view TextLineEnd() { return "\r\n"; }
+
 namespace {
 
 using win32::ThrowSystemError;

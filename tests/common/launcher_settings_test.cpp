@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/system_line_ends.h"
 #include "tests/support/temp_dir.h"
 #include "common/text.h"
 
@@ -96,12 +97,13 @@ TEST(WriteSettings, EachProgramWritesItsKeysInItsOrder) {
   SettingsFile launcher(dir.File("launcher.ini"));
   WriteLauncherGeometry(launcher, 300, -5, 1920);
   launcher.Commit();
-  EXPECT_EQ(dir.Read("launcher.ini"), "[Pos]\nWidth=300\nTop=-5\nLeft=1920\n");
+  // New files: the system's line ends.
+  EXPECT_EQ(dir.Read("launcher.ini"), test::WithSystemLineEnds("[Pos]\nWidth=300\nTop=-5\nLeft=1920\n"));
 
   SettingsFile editor(dir.File("editor.ini"));
   WriteEditorSettings(editor, EditedSettings());
   editor.Commit();
-  EXPECT_EQ(dir.Read("editor.ini"),
+  EXPECT_EQ(dir.Read("editor.ini"), test::WithSystemLineEnds(
             "[Path]\n"
             "app_path=\"\"/opt/My Apps/ed\" \"%P\"\"\n"
             "dat_path=/home/u/list.dat\n"
@@ -116,7 +118,7 @@ TEST(WriteSettings, EachProgramWritesItsKeysInItsOrder) {
             "title_combo_value=1\n"
             "[combo]\n"
             "combo_down=1\n"
-            "downcount=8\n");
+            "downcount=8\n"));
   EXPECT_EQ(ReadEditorSettings(SettingsFile(dir.File("editor.ini"))).app_path,
             EditedSettings().app_path);
 }

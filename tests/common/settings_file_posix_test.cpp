@@ -1,4 +1,5 @@
-// Saving the settings file as only POSIX systems have it: permission bits,
+// Saving the settings file as only POSIX systems have it: permission bits, LF
+// line ends in a file that has none of its own,
 // programs forked to save at once.
 #include "common/settings_file.h"
 
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -76,6 +78,32 @@ TEST(SettingsFileCommit, SavesByTwoProgramsAtOnceLoseNothing) {
   }
   EXPECT_EQ(lost, 0) << "saves lost of " << 2 * kSaves;
   EXPECT_EQ(file.ReadInteger("Pos", "Width", -1), 300);
+}
+
+// A file without line ends of its own gets those of the system's text files.
+TEST(SettingsFileWrite, NewLinesOfAFileWithoutLineEndsEndInLf) {
+  struct Case {
+    const char* what;
+    const char* before;  // nullptr: no file
+    std::string after;
+  };
+  const Case cases[] = {
+      {"a new file", nullptr, "[Pos]\nWidth=300\n[Path]\napp_path=ed %P\n"},
+      {"an empty file", "", "[Pos]\nWidth=300\n[Path]\napp_path=ed %P\n"},
+      {"a line without a line end", "; note", "; note\n[Pos]\nWidth=300\n[Path]\napp_path=ed %P\n"},
+      {"a file with line ends keeps its own", "[Pos]\r\nWidth=1\r\n",
+       "[Pos]\r\nWidth=300\r\n[Path]\r\napp_path=ed %P\r\n"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string path = c.before ? dir.Write("new.ini", c.before) : dir.File("new.ini");
+    if (!c.before) std::remove(path.c_str());
+    SettingsFile file(path);
+    file.WriteInteger("Pos", "Width", 300);
+    file.WriteString("Path", "app_path", "ed %P");
+    file.Commit();
+    EXPECT_EQ(dir.Read("new.ini"), c.after) << c.what;
+  }
 }
 
 }  // namespace

@@ -13,12 +13,14 @@
 
 #include "common/text.h"
 #include "platform/files.h"
+#include "tests/support/system_line_ends.h"
 #include "tests/support/temp_dir.h"
 
 namespace dartlaunch {
 namespace {
 
 using test::TempDir;
+using test::WithSystemLineEnds;
 
 constexpr const char* kDefault = "<default>";
 // One byte longer than a value can read back.
@@ -222,12 +224,12 @@ TEST(SettingsFileWrite, ChangesOnlyWhatItMust) {
        "[s]\na=1\n[t]\nk=v\n"},
       {"the first line end found is used", "[s]\r\na=1\nb=2\n", "t", "k", "v",
        "[s]\r\na=1\nb=2\n[t]\r\nk=v\r\n"},
-      {"empty file", "", "t", "k", "v", "[t]\nk=v\n"},
-      {"lines before any section stay", "k=top", "t", "k", "v", "k=top\n[t]\nk=v\n"},
-      {"the empty section name", "", "", "k", "v", "[]\nk=v\n"},
+      {"empty file: the system's line end", "", "t", "k", "v", WithSystemLineEnds("[t]\nk=v\n")},
+      {"lines before any section stay", "k=top", "t", "k", "v", WithSystemLineEnds("k=top\n[t]\nk=v\n")},
+      {"the empty section name", "", "", "k", "v", WithSystemLineEnds("[]\nk=v\n")},
       {"byte-order mark kept", "\xEF\xBB\xBF[s]\nk=old\n", "s", "k", "v",
        "\xEF\xBB\xBF[s]\nk=v\n"},
-      {"byte-order mark alone", "\xEF\xBB\xBF", "t", "k", "v", "\xEF\xBB\xBF[t]\nk=v\n"},
+      {"byte-order mark alone", "\xEF\xBB\xBF", "t", "k", "v", WithSystemLineEnds("\xEF\xBB\xBF[t]\nk=v\n")},
       {"value written as given", "[s]\nk=1\n", "s", "k", "a \"b\" ;c", "[s]\nk=a \"b\" ;c\n"},
       {"a quoted value gets one more pair", "[s]\nk=1\n", "s", "k", "\"%P\"",
        "[s]\nk=\"\"%P\"\"\n"},
@@ -254,7 +256,7 @@ TEST(SettingsFileWrite, ABatchIsStoredWholeAtCommit) {
   EXPECT_EQ(file.ReadInteger("Pos", "Top", 0), -20) << "a batch reads its own writes";
   EXPECT_FALSE(std::filesystem::exists(path));
   file.Commit();
-  EXPECT_EQ(dir.Read("new.ini"), "[Pos]\nWidth=300\nTop=-20\n[Path]\napp_path=xdg-open \"%P\"\n");
+  EXPECT_EQ(dir.Read("new.ini"), WithSystemLineEnds("[Pos]\nWidth=300\nTop=-20\n[Path]\napp_path=xdg-open \"%P\"\n"));
 }
 
 TEST(SettingsFileWrite, ACommitWithoutWritesTouchesNothing) {
@@ -455,7 +457,7 @@ TEST(SettingsFileUtf16, WritesUtf16WithTheFilesLineEndsKeepingEveryOtherByte) {
        u"[Pos]\rWidth=300\r"},
       {"characters beyond the BMP kept", u"[\U0001F600]\r\nk=\U0001F600\r\n", "Pos", "Left", "0",
        u"[\U0001F600]\r\nk=\U0001F600\r\n[Pos]\r\nLeft=0\r\n"},
-      {"only the byte-order mark", u"", "Pos", "Left", "0", u"[Pos]\nLeft=0\n"},
+      {"only the byte-order mark", u"", "Pos", "Left", "0", WithSystemLineEnds(u"[Pos]\nLeft=0\n")},
   };
   TempDir dir;
   for (const auto& c : cases) {

@@ -1,10 +1,12 @@
-// Saving the settings file as only Windows has it: the read-only attribute.
+// Saving the settings file as only Windows has it: the read-only attribute and
+// CR LF line ends in a file that has none of its own.
 #include "common/settings_file.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "common/text.h"
@@ -31,6 +33,33 @@ TEST(SettingsFileWrite, AFileWithTheReadOnlyAttributeIsRefusedWithTheSystemsReas
   }
   EXPECT_EQ(dir.Read("read-only.ini"), "[Pos]\r\nWidth=300\r\n");
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A file without line ends of its own gets those of Windows' own text files,
+// as the system's profile functions write them.
+TEST(SettingsFileWrite, NewLinesOfAFileWithoutLineEndsEndInCrLf) {
+  struct Case {
+    const char* what;
+    const char* before;  // nullptr: no file
+    std::string after;
+  };
+  const Case cases[] = {
+      {"a new file", nullptr, "[Pos]\r\nWidth=300\r\n[Path]\r\napp_path=ed %P\r\n"},
+      {"an empty file", "", "[Pos]\r\nWidth=300\r\n[Path]\r\napp_path=ed %P\r\n"},
+      {"a line without a line end", "; note", "; note\r\n[Pos]\r\nWidth=300\r\n[Path]\r\napp_path=ed %P\r\n"},
+      {"a file with line ends keeps its own", "[Pos]\nWidth=1\n",
+       "[Pos]\nWidth=300\n[Path]\napp_path=ed %P\n"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const std::string path = c.before ? dir.Write("new.ini", c.before) : dir.File("new.ini");
+    if (!c.before) std::remove(path.c_str());
+    SettingsFile file(path);
+    file.WriteInteger("Pos", "Width", 300);
+    file.WriteString("Path", "app_path", "ed %P");
+    file.Commit();
+    EXPECT_EQ(dir.Read("new.ini"), c.after) << c.what;
+  }
 }
 
 }  // namespace
