@@ -35,6 +35,10 @@ WINESERVER = "/usr/lib/wine/wineserver" if os.access("/usr/lib/wine/wineserver",
 PREFIX_TIMEOUT = 90.0
 PROBE_TIMEOUT = 20.0
 
+# What a Wine program says when it found the prefix's note of its wine
+# server's folder empty or unreadable (and removed it): run it again.
+TEMPORARY_DIRECTORY_ERROR = "fixed a temporary directory error, please try running the same command again"
+
 # The faces that Windows programs ask for when they draw dialog and message
 # texts (the system's message font, the dialog font aliases, the Japanese UI
 # faces), all mapped to a font that has the Japanese characters. Without
@@ -126,6 +130,9 @@ class WinePrefix:
         temporary_dirs.add(self.root)
         self.path = self.root / "prefix"
         self.server = None
+        # Every folder the prefix's wine servers kept their socket in, for
+        # stop() to remove.
+        self.server_folders = set()
         self.creation_seconds = None
 
     def env(self, **extra):
@@ -160,13 +167,28 @@ class WinePrefix:
     def create(self):
         """Makes the prefix and starts its wine server; returns self."""
         started = time.monotonic()
-        # A wine server that stays while the suite starts and ends programs,
-        # so that each start finds it ready.
-        self.path.mkdir()
-        self.server = subprocess.Popen([WINESERVER, "--persistent", "--foreground"], env=self.env(),
-                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL, preexec_fn=_end_with_parent)
-        self._run([WINE, "wineboot", "--init"], "making the Wine prefix")
+        self.path.mkdir(exist_ok=True)
+        # A folder of a wine server named after this prefix's device and
+        # inode can only be left from a removed prefix that had them before:
+        # a program would find that server's socket there.
+        for folder in self._server_folders():
+            shutil.rmtree(folder, ignore_errors=True)
+        for attempt in (1, 2):
+            self._start_server()
+            try:
+                self._run([WINE, "wineboot", "--init"], "making the Wine prefix")
+                break
+            except AssertionError as error:
+                # Debian's Wine names the server's folder in the prefix's file
+                # "wineserver"; a program that finds that file empty (another
+                # one is writing it) removes it, ends with this message and
+                # asks for the command again. The server started for the
+                # prefix may have lost its folder that way: start afresh.
+                if attempt == 2 or TEMPORARY_DIRECTORY_ERROR not in str(error):
+                    raise
+                print(f"\nWine asked for a second try; starting the prefix's wine server again:\n{error}",
+                      file=sys.stderr)
+                self._end_server()
         registry = self.root / "e2e.reg"
         lines = ["Windows Registry Editor Version 5.00", "",
                  # Wine's X11 driver (the unit tests' prefix uses the null driver).
@@ -178,10 +200,73 @@ class WinePrefix:
         self.creation_seconds = time.monotonic() - started
         return self
 
+    def _start_server(self):
+        """Starts a wine server that stays while the suite starts and ends
+        programs, so that each start finds it ready, and waits for its socket:
+        a program started before the server has written down its folder's
+        name could read that name half written. A server that ends at once
+        (it found the name half written and removed it) is started again."""
+        for attempt in (1, 2):
+            self.server = subprocess.Popen([WINESERVER, "--persistent", "--foreground"], env=self.env(),
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL, preexec_fn=_end_with_parent)
+
+            def listening():
+                if self.server.poll() is not None:
+                    return "ended"
+                folders = self._server_folders()
+                self.server_folders.update(folders)
+                return any((folder / "socket").exists() for folder in folders)
+
+            if wait_until(listening, PREFIX_TIMEOUT, "the prefix's wine server to make its socket") != "ended":
+                return
+            status = self.server.wait()
+            self.server = None
+        raise AssertionError(f"the wine server of {self.path} ended at its start twice (status {status})")
+
+    def _end_server(self):
+        """Ends the prefix's wine server and every Wine process of the prefix."""
+        try:
+            subprocess.run([WINESERVER, "--kill"], env=self.env(), stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            pass
+        if self.server is not None:
+            if self.server.poll() is None:
+                self.server.terminate()
+            self.server.wait(EXIT_TIMEOUT)
+            self.server = None
+
+    def _server_folders(self):
+        """The folders where a wine server for this prefix keeps its socket
+        and lock, those that exist: named server-<device>-<inode> after the
+        prefix folder, in /tmp/.wine-<uid> (Wine's own place), in
+        /run/user/<uid>/wine or, without that, in the folder under $TMPDIR
+        (or /tmp) that the prefix's file "wineserver" names (Debian's)."""
+        try:
+            info = os.stat(self.path)
+        except OSError:
+            return []
+        uid = os.getuid()
+        bases = [Path(f"/tmp/.wine-{uid}"), Path(f"/run/user/{uid}/wine")]
+        try:
+            named = (self.path / "wineserver").read_text().strip()
+        except OSError:
+            named = ""
+        if named:
+            bases.append(Path(self.env().get("TMPDIR") or "/tmp") / named)
+        name = f"server-{info.st_dev:x}-{info.st_ino:x}"
+        return [base / name for base in bases if (base / name).is_dir()]
+
     def stop(self):
         """Ends every Wine process of the prefix and its wine server, and
         removes the prefix. What outlives the wine server's end is ended by
         its PID, and named on standard error."""
+        if not self.root.exists():
+            return
+        # Known before the prefix goes: the server's folders, removed once it
+        # has ended, so that no later prefix finds them.
+        folders = self.server_folders | set(self._server_folders())
         try:
             subprocess.run([WINESERVER, "--kill"], env=self.env(), stdin=subprocess.DEVNULL,
                            capture_output=True, timeout=EXIT_TIMEOUT)
@@ -197,7 +282,12 @@ class WinePrefix:
                 end_pid(pid)
         if self.server is not None:
             self.server.wait(EXIT_TIMEOUT)
+            self.server = None
         reap_ended_children()
+        for folder in folders:
+            shutil.rmtree(folder, ignore_errors=True)
+            if folder.parent.name.startswith("wine-"):  # the prefix's own folder under $TMPDIR
+                shutil.rmtree(folder.parent, ignore_errors=True)
         shutil.rmtree(self.root, ignore_errors=True)
         temporary_dirs.discard(self.root)
 
