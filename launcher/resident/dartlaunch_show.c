@@ -7,7 +7,9 @@
    own directory in resident mode with the same arguments, which shows the
    window and then stays for the next request.
 
-   "dartlaunch-show --quit" ends the resident launcher, if one runs.
+   "dartlaunch-show --quit" ends the resident launcher, if one runs;
+   "--help" and "--version" print the usage or the version and end, as the
+   launcher and the settings editor do, without asking or starting anything.
 
    libc only: it has to start faster than anything it could wait for. */
 #define _GNU_SOURCE
@@ -26,6 +28,22 @@
 extern char** environ;
 
 static const char kProgram[] = "dartlaunch-show";
+
+static const char kUsage[] =
+    "Usage: dartlaunch-show [SETTINGS-FILE]\n"
+    "       dartlaunch-show --quit\n"
+    "       dartlaunch-show --help | --version\n"
+    "\n"
+    "Brings up the launcher's window at once; bind it to a hotkey. It asks the\n"
+    "resident launcher of this user and display for its window, or, when none\n"
+    "runs, starts one (dartlaunch --resident, beside this program), which shows\n"
+    "the window and then stays for the next time.\n"
+    "\n"
+    "  SETTINGS-FILE  the settings file the window reads instead of dartlaunch.ini;\n"
+    "                 a relative name is taken in the folder of the files\n"
+    "  --quit         end the resident launcher, if one runs\n"
+    "\n"
+    "See dartlaunch-show(1).\n";
 
 /* Sends one record: tag, text, NUL. Returns 0 or -1. */
 static int send_record(int fd, char tag, const char* text) {
@@ -94,6 +112,16 @@ static int ask(const char* path, int argc, char** argv, int quit) {
 }
 
 int main(int argc, char** argv) {
+  /* Only the first argument, and only spelled exactly so: anything else
+     names the settings file, as for the launcher. */
+  if (argc >= 2 && strcmp(argv[1], "--help") == 0) {
+    fputs(kUsage, stdout);
+    return fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (argc >= 2 && strcmp(argv[1], "--version") == 0) {
+    printf("%s %s\n", kProgram, DARTLAUNCH_VERSION);
+    return fflush(stdout) == 0 ? 0 : 1;
+  }
   const int quit = argc == 2 && strcmp(argv[1], "--quit") == 0;
   char path[sizeof ((struct sockaddr_un*)0)->sun_path];
   if (dartlaunch_socket_path(path, sizeof path, getenv("XDG_RUNTIME_DIR"), getenv("DISPLAY"),

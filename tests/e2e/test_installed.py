@@ -174,10 +174,11 @@ class InstalledTest(DesktopTestCase):
         self.assertFalse((home / ".config").exists(), "a user's folder was made")
 
     def test_help_and_version_print_without_a_window(self):
-        # No display at all: a program that made its window would fail.
+        # No display at all: a program that made its window would fail (and
+        # dartlaunch-show, finding no resident launcher, would start one).
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env.update(QT_QPA_PLATFORM="xcb", HOME=str(self.root), XDG_CONFIG_HOME=str(self.config_home))
-        for program in ("dartlaunch", "dartlaunchopt"):
+        for program in ("dartlaunch", "dartlaunchopt", "dartlaunch-show"):
             for option, expected in (("--help", rf"Usage: {program} \[SETTINGS-FILE\]\n(.*\n)+"),
                                      ("--version", rf"{program} \d+\.\d+\.\d+\n")):
                 with self.subTest(program=program, option=option):

@@ -2,13 +2,15 @@
 runs it, starts the launcher the first time and asks the running one for its
 window after that."""
 
+import re
 import socket
+import subprocess
 import time
 import unittest
 from pathlib import Path
 
 from desktop import EXIT_TIMEOUT, Program
-from e2e_case import DesktopTestCase, required_path, wait_until
+from e2e_case import LAUNCHER_CAPTION, DesktopTestCase, required_path, wait_until
 
 
 class ResidentTest(DesktopTestCase):
@@ -150,6 +152,41 @@ class ResidentTest(DesktopTestCase):
         client = self.show("show-1", CLIENT_MARK="one")
         self.assertEqual(client.wait_exit(EXIT_TIMEOUT, self.situation), 0)
         self.launch(server.pid, "ma", ["/var/mail"], self.work_dir, "one")
+
+    def test_help_and_version_answer_without_asking_or_starting_a_launcher(self):
+        # Run as a hotkey would, in the desktop session: once with a resident
+        # launcher's socket listening (it must not be asked), once with none
+        # (none may be started).
+        expected = {"--help": r"Usage: dartlaunch-show \[SETTINGS-FILE\]\n(.*\n)+See dartlaunch-show\(1\)\.\n",
+                    "--version": r"dartlaunch-show \d+\.\d+\.\d+\n"}
+        env = self.desktop.env(XDG_CONFIG_HOME=self.config_home)
+        self.socket_path.unlink(missing_ok=True)
+        for listening in (True, False):
+            listener = None
+            if listening:
+                listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                listener.bind(str(self.socket_path))
+                listener.listen(4)
+                listener.setblocking(False)
+            try:
+                for option, pattern in expected.items():
+                    with self.subTest(option=option, listening=listening):
+                        done = subprocess.run([self.show_path, option], cwd=self.work_dir, env=env,
+                                              capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                                              timeout=EXIT_TIMEOUT)
+                        self.assertEqual((done.returncode, done.stderr), (0, ""), done.stdout)
+                        self.assertRegex(done.stdout, re.compile(pattern + r"\Z"))
+                        if listener is not None:
+                            with self.assertRaises(BlockingIOError, msg="the client asked the socket"):
+                                listener.accept()[0].close()
+                        else:
+                            self.assertFalse(self.socket_path.exists(), "a resident launcher was started")
+                        self.assertEqual(self.desktop.find_window(LAUNCHER_CAPTION), [], self.situation())
+            finally:
+                if listener is not None:
+                    listener.close()
+                    self.socket_path.unlink(missing_ok=True)
+        self.assertFalse(self.config_home.exists(), "--help or --version made a user's folder")
 
 
 class _Pid:
