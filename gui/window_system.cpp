@@ -28,16 +28,49 @@ std::vector<HeldMessage>& Held() {
   return held;
 }
 
-[[noreturn]] void NoDisplay() {
-  std::fprintf(stderr, "%s: cannot open a display: set DISPLAY or WAYLAND_DISPLAY\n",
-               gProgramName.c_str());
-  std::fflush(stderr);
-  std::_Exit(1);
-}
-
 bool Set(const char* variable) {
   const char* value = std::getenv(variable);
   return value != nullptr && *value != '\0';
+}
+
+std::string Value(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr ? value : "";
+}
+
+// True when WAYLAND_DISPLAY names a socket in the runtime folder, but no
+// runtime folder is set.
+bool WaylandNeedsRuntimeDir() {
+  return Set("WAYLAND_DISPLAY") && Value("WAYLAND_DISPLAY").front() != '/' && !Set("XDG_RUNTIME_DIR");
+}
+
+// What could not be opened, in the user's terms: the display that the
+// chosen platform was to connect to, as the variable that names it says.
+std::string NoDisplayReason() {
+  // A platform may carry options ("xcb:option") or fall back to others
+  // ("wayland;xcb"); the first one is what the user chose.
+  const std::string chosen = Value("QT_QPA_PLATFORM");
+  const std::string platform = chosen.substr(0, chosen.find_first_of(":;"));
+  if (platform == "xcb" && Set("DISPLAY")) {
+    return "cannot open the X display " + Value("DISPLAY") + " (DISPLAY)";
+  }
+  if (platform.rfind("wayland", 0) == 0 && Set("WAYLAND_DISPLAY")) {
+    const std::string display = Value("WAYLAND_DISPLAY");
+    if (WaylandNeedsRuntimeDir()) {
+      return "cannot open the Wayland display " + display + " (WAYLAND_DISPLAY): XDG_RUNTIME_DIR is not set";
+    }
+    return "cannot open the Wayland display " + display + " (WAYLAND_DISPLAY)";
+  }
+  if (!platform.empty() && platform != "xcb" && platform.rfind("wayland", 0) != 0) {
+    return "cannot open the window system " + chosen + " (QT_QPA_PLATFORM)";
+  }
+  return "cannot open a display: set DISPLAY or WAYLAND_DISPLAY";
+}
+
+[[noreturn]] void NoDisplay() {
+  std::fprintf(stderr, "%s: %s\n", gProgramName.c_str(), NoDisplayReason().c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 // Before the application exists, a fatal message can only be Qt failing to
@@ -69,11 +102,22 @@ void PrepareWindowSystem(const char* programName) {
   // (Programs the launcher starts get the environment it was started with.)
   if (!SessionBusReachable()) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   if (!Set("QT_QPA_PLATFORM")) {
+    // Named explicitly, so that a display that cannot be opened is the one
+    // reported.
     if (Set("DISPLAY")) {
       qputenv("QT_QPA_PLATFORM", "xcb");
-    } else if (!Set("WAYLAND_DISPLAY")) {
+    } else if (Set("WAYLAND_DISPLAY")) {
+      qputenv("QT_QPA_PLATFORM", "wayland");
+    } else {
       NoDisplay();
     }
+  }
+  // A Wayland display's relative name lies in the runtime folder; without
+  // one, the Wayland library would only print a complaint of its own before
+  // Qt gives up (unless another platform is there to fall back to).
+  const std::string platform = Value("QT_QPA_PLATFORM");
+  if (platform.rfind("wayland", 0) == 0 && platform.find(';') == std::string::npos && WaylandNeedsRuntimeDir()) {
+    NoDisplay();
   }
   gQtHandler = qInstallMessageHandler(HoldingHandler);
 }

@@ -10,12 +10,21 @@ namespace dartlaunch::gui {
 //   reachable X server (DISPLAY set, as Xwayland in a Wayland session) is
 //   used through Qt's X11 platform. There the launcher can place itself, its
 //   closing on focus loss works and the stored position means something; on
-//   native Wayland none of that holds.
-// - No display: with neither DISPLAY nor WAYLAND_DISPLAY (and no platform
-//   chosen), or when Qt cannot open the chosen one, the program writes
-//   "<programName>: cannot open a display: set DISPLAY or WAYLAND_DISPLAY"
-//   as one line to standard error and exits with status 1, instead of Qt's
-//   abort. Nothing has been read or written by then.
+//   native Wayland none of that holds. With only WAYLAND_DISPLAY set, Qt's
+//   Wayland platform is used.
+// - No display: instead of Qt's abort, the program writes one line to
+//   standard error and exits with status 1; nothing has been read or written
+//   by then. The line is "<programName>: " and
+//   - with neither DISPLAY nor WAYLAND_DISPLAY (and no platform chosen):
+//     "cannot open a display: set DISPLAY or WAYLAND_DISPLAY";
+//   - when the X server named by DISPLAY cannot be opened (":65"):
+//     "cannot open the X display :65 (DISPLAY)";
+//   - when the Wayland compositor named by WAYLAND_DISPLAY cannot be opened:
+//     "cannot open the Wayland display wayland-1 (WAYLAND_DISPLAY)", with
+//     ": XDG_RUNTIME_DIR is not set" after it when a relative name cannot be
+//     looked for (then reported before Qt tries);
+//   - when another platform chosen with QT_QPA_PLATFORM fails:
+//     "cannot open the window system <QT_QPA_PLATFORM> (QT_QPA_PLATFORM)".
 //
 // - No session bus: when none is reachable (no DBUS_SESSION_BUS_ADDRESS, no
 //   socket at $XDG_RUNTIME_DIR/bus), this process gets an address that fails

@@ -16,7 +16,6 @@ from desktop import (EXIT_TIMEOUT, START_TIMEOUT, Program, WaitTimeout, _end_wit
 from e2e_case import DesktopTestCase, parse_ini, required_path
 from input_method import InputMethod
 
-NO_DISPLAY_LINE = "cannot open a display: set DISPLAY or WAYLAND_DISPLAY"
 
 
 def settings_text(recorder, pos="Width=320\nTop=100\nLeft=150\n"):
@@ -28,17 +27,34 @@ class NoDisplayTest(unittest.TestCase):
     """Started where no display can be opened: one line of our own, status 1,
     no abort, nothing written."""
 
-    def test_both_programs_say_so_in_one_line_and_write_nothing(self):
+    def test_both_programs_name_the_display_in_one_line_and_write_nothing(self):
         programs = [required_path("DARTLAUNCH_EXE"), required_path("DARTLAUNCHOPT_EXE")]
         with tempfile.TemporaryDirectory(prefix="dartlaunch-e2e-nodisplay-") as root:
             root = Path(root)
             base = {k: v for k, v in os.environ.items()
                     if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
             base.update(XDG_RUNTIME_DIR=str(root), HOME=str(root))
-            # environment -> what is missing
-            cases = [("neither DISPLAY nor WAYLAND_DISPLAY", {}),
-                     ("an X server that is not there", {"DISPLAY": ":93"}),
-                     ("a Wayland socket that is not there", {"WAYLAND_DISPLAY": "no-such-socket"})]
+            # A display number no X server serves (none has its lock file).
+            number = next(n for n in range(65, 1000) if not Path(f"/tmp/.X{n}-lock").exists()
+                          and not Path(f"/tmp/.X11-unix/X{n}").exists())
+            # environment (None: unset) -> the line, after the program's name
+            cases = [("neither DISPLAY nor WAYLAND_DISPLAY", {},
+                      "cannot open a display: set DISPLAY or WAYLAND_DISPLAY"),
+                     ("an X server that is not there", {"DISPLAY": f":{number}"},
+                      f"cannot open the X display :{number} (DISPLAY)"),
+                     ("a Wayland socket that is not there", {"WAYLAND_DISPLAY": "no-such-socket"},
+                      "cannot open the Wayland display no-such-socket (WAYLAND_DISPLAY)"),
+                     ("both, the X server is used", {"DISPLAY": f":{number}.0", "WAYLAND_DISPLAY": "no-such-socket"},
+                      f"cannot open the X display :{number}.0 (DISPLAY)"),
+                     ("both, Wayland chosen", {"DISPLAY": f":{number}", "WAYLAND_DISPLAY": "no-such-socket",
+                                               "QT_QPA_PLATFORM": "wayland"},
+                      "cannot open the Wayland display no-such-socket (WAYLAND_DISPLAY)"),
+                     ("a Wayland socket's name without a runtime folder",
+                      {"WAYLAND_DISPLAY": "wayland-0", "XDG_RUNTIME_DIR": None},
+                      "cannot open the Wayland display wayland-0 (WAYLAND_DISPLAY): XDG_RUNTIME_DIR is not set"),
+                     ("X chosen, only a Wayland socket", {"WAYLAND_DISPLAY": "no-such-socket",
+                                                          "QT_QPA_PLATFORM": "xcb"},
+                      "cannot open a display: set DISPLAY or WAYLAND_DISPLAY")]
             ini = root / "dartlaunch.ini"
             ini.write_bytes(b"[Pos]\nWidth=300\n")
             (root / "dartlaunch.dat").write_bytes(b"mail=/var/mail\n")
@@ -46,13 +62,13 @@ class NoDisplayTest(unittest.TestCase):
                 shutil.copy2(program, root / program.name)
             files = sorted(p.name for p in root.iterdir())
             for program in programs:
-                for what, extra in cases:
+                for what, extra, line in cases:
                     with self.subTest(program=program.name, environment=what):
-                        done = subprocess.run([root / program.name], cwd=root, env={**base, **extra},
+                        env = {k: v for k, v in {**base, **extra}.items() if v is not None}
+                        done = subprocess.run([root / program.name], cwd=root, env=env,
                                               capture_output=True, stdin=subprocess.DEVNULL, timeout=EXIT_TIMEOUT)
                         self.assertEqual(done.returncode, 1, done.stderr.decode(errors="replace"))
-                        self.assertEqual(done.stderr.decode(errors="replace"),
-                                         f"{program.name}: {NO_DISPLAY_LINE}\n")
+                        self.assertEqual(done.stderr.decode(errors="replace"), f"{program.name}: {line}\n")
                         self.assertEqual(ini.read_bytes(), b"[Pos]\nWidth=300\n")
                         self.assertEqual(sorted(p.name for p in root.iterdir()), files)
 
