@@ -1,14 +1,20 @@
-# Installing both programs with what a Linux desktop needs to find them
-# (desktop entries, icon, manual pages, sample files), and the Debian package
-# made from the same rules:
+# Installing both programs and the client of the resident launcher with what
+# a Linux desktop needs to find them (desktop entries, icon, manual pages,
+# sample files, autostart entry), and the Debian package made from the same
+# rules:
+#   cmake --build build --target dartlaunch_install_files
 #   cmake --install build --prefix /usr
 #   cpack --config build/CPackConfig.cmake -G DEB -B build/package
 include(GNUInstallDirs)
 
 # Installing (and cpack, which installs) takes the tree as built and never
 # builds first: the package check runs beside other tests, which must not see
-# their programs relinked under them. Build, then install.
+# their programs relinked under them. Build, then install. The target
+# dartlaunch_install_files builds everything the rules below take from the
+# build tree, and only that (the package command builds it): every program
+# and generated file installed here is added to it where it is installed.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+add_custom_target(dartlaunch_install_files)
 
 set(DARTLAUNCH_PACKAGE_MAINTAINER "dartlaunch developers <dartlaunch-devel@example.org>"
     CACHE STRING "Maintainer named in the Debian package and its changelog")
@@ -17,7 +23,23 @@ set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(generated_dir ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${generated_dir})
 
-install(TARGETS dartlaunch dartlaunchopt dartlaunch-show RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(installed_programs dartlaunch dartlaunchopt dartlaunch-show)
+install(TARGETS ${installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+add_dependencies(dartlaunch_install_files ${installed_programs})
+# A stripped install (cpack, cmake --install --strip) strips as Debian's
+# packaging does: no symbols, and no .comment (the compiler's name) or .note
+# section either.
+foreach(program IN LISTS installed_programs)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+                      RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"strip ${program} failed (\${status})\")
+      endif()
+    endif()")
+endforeach()
 install(FILES ${packaging_dir}/dartlaunch.desktop ${packaging_dir}/dartlaunchopt.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging_dir}/dartlaunch.svg
@@ -26,17 +48,19 @@ install(FILES ${PROJECT_SOURCE_DIR}/samples/dartlaunch.ini ${PROJECT_SOURCE_DIR}
         ${packaging_dir}/dartlaunch-resident.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/dartlaunch)
 
-# Manual pages and the changelog carry the project's version and are
-# installed compressed, as Debian keeps them (gzip -n: no name or time inside,
-# so the same sources give the same bytes).
+# Manual pages and the changelog carry the project's version; they and the
+# README are installed compressed, as Debian keeps them (gzip -n: no name or
+# time inside, so the same sources give the same bytes).
 string(TIMESTAMP DARTLAUNCH_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(manual_pages dartlaunch.1 dartlaunchopt.1 dartlaunch-show.1)
 set(compressed)
-foreach(page dartlaunch.1 dartlaunchopt.1)
+foreach(page IN LISTS manual_pages)
   configure_file(${PROJECT_SOURCE_DIR}/man/${page} ${generated_dir}/${page} @ONLY)
   list(APPEND compressed ${page})
 endforeach()
 configure_file(${packaging_dir}/changelog.in ${generated_dir}/changelog @ONLY)
-list(APPEND compressed changelog)
+configure_file(${PROJECT_SOURCE_DIR}/README.md ${generated_dir}/README.md COPYONLY)
+list(APPEND compressed changelog README.md)
 set(compressed_outputs)
 foreach(name IN LISTS compressed)
   add_custom_command(OUTPUT ${generated_dir}/${name}.gz
@@ -47,9 +71,11 @@ foreach(name IN LISTS compressed)
   list(APPEND compressed_outputs ${generated_dir}/${name}.gz)
 endforeach()
 add_custom_target(dartlaunch_compressed_docs ALL DEPENDS ${compressed_outputs})
-install(FILES ${generated_dir}/dartlaunch.1.gz ${generated_dir}/dartlaunchopt.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${generated_dir}/changelog.gz ${packaging_dir}/copyright
+add_dependencies(dartlaunch_install_files dartlaunch_compressed_docs)
+list(TRANSFORM manual_pages APPEND .gz)
+list(TRANSFORM manual_pages PREPEND ${generated_dir}/)
+install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${generated_dir}/changelog.gz ${generated_dir}/README.md.gz ${packaging_dir}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a built tree and checks it the way a fresh
 # machine would meet it: its file list and dependencies, the desktop entries
-# (desktop-file-validate), the manual pages (man -l, without warnings), the
-# installed programs' --version, and lintian without errors.
+# (desktop-file-validate), the manual pages (man -l, without warnings, one for
+# each program), the sample entry list, the installed programs' --help and
+# --version, and lintian without a single tag, informational and pedantic ones
+# included (hardening, stripping, manual pages, documentation).
 #   scripts/check_package.sh <build-dir>
 set -euo pipefail
 build=${1:?usage: $0 <build-dir>}
@@ -36,9 +38,11 @@ expected="./usr/bin/dartlaunch
 ./usr/share/dartlaunch/dartlaunch-resident.desktop
 ./usr/share/dartlaunch/dartlaunch.dat
 ./usr/share/dartlaunch/dartlaunch.ini
+./usr/share/doc/dartlaunch/README.md.gz
 ./usr/share/doc/dartlaunch/changelog.gz
 ./usr/share/doc/dartlaunch/copyright
 ./usr/share/icons/hicolor/scalable/apps/dartlaunch.svg
+./usr/share/man/man1/dartlaunch-show.1.gz
 ./usr/share/man/man1/dartlaunch.1.gz
 ./usr/share/man/man1/dartlaunchopt.1.gz"
 actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
@@ -63,27 +67,72 @@ for entry in "$root"/usr/share/applications/*.desktop; do
 done
 grep -q '^Keywords=' "$root/usr/share/applications/dartlaunch.desktop" || fail "the launcher's entry has no Keywords"
 
-for page in "$root"/usr/share/man/man1/*.1.gz; do
-  name=$(basename "$page" .1.gz)
+# Every program has its page; the two that read the settings file describe it.
+for program in "$root"/usr/bin/*; do
+  name=$(basename "$program")
+  page="$root/usr/share/man/man1/$name.1.gz"
+  [ -f "$page" ] || { fail "$name has no manual page"; continue; }
   if ! text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>"$work/man.err"); then
     fail "man -l $name: $(cat "$work/man.err")"
   elif [ -s "$work/man.err" ]; then
     fail "man -l $name warns: $(cat "$work/man.err")"
   fi
-  for section in NAME SYNOPSIS DESCRIPTION FILES ENVIRONMENT SETTINGS EXAMPLES; do
-    grep -q "^$section" <<<"$text" || fail "$name(1) has no $section section"
+  sections=(NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT "EXIT STATUS" EXAMPLES "SEE ALSO")
+  [ "$name" = dartlaunch-show ] || sections+=(SETTINGS)
+  for section in "${sections[@]}"; do
+    grep -q "^$section\$" <<<"$text" || fail "$name(1) has no $section section"
   done
-  grep -q 'DARTLAUNCH_CODEPAGE' <<<"$text" || fail "$name(1) does not name DARTLAUNCH_CODEPAGE"
+  [ "$name" = dartlaunch-show ] || grep -q 'DARTLAUNCH_CODEPAGE' <<<"$text" || fail "$name(1) does not name DARTLAUNCH_CODEPAGE"
   grep -q "$version" <<<"$text" || fail "$name(1) does not carry version $version"
+  # A program that fails to open a display ends with status 1: said so in
+  # the EXIT STATUS section of the two windowed programs.
+  exit_status=$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<<"$text")
+  [ "$name" = dartlaunch-show ] || grep -qE '^ +1 +No display' <<<"$exit_status" \
+    || fail "$name(1) has no exit status for no display: $exit_status"
+  for see in $(grep -o '[a-z-]*([0-9])' <<<"$(sed -n '/^SEE ALSO$/,$p' <<<"$text")" | sed 's/(1)$//'); do
+    [[ $see != dartlaunch* ]] || [ -f "$root/usr/share/man/man1/$see.1.gz" ] || fail "$name(1) refers to $see(1), which the package lacks"
+  done
+done
+launcher_page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$root/usr/share/man/man1/dartlaunch.1.gz" 2>/dev/null)
+for said in '--resident' '--prepare' '/usr/share/dartlaunch/dartlaunch-resident.desktop' 'dartlaunch-show(1)'; do
+  grep -qF -- "$said" <<<"$launcher_page" || fail "dartlaunch(1) does not mention $said"
 done
 
-for program in dartlaunch dartlaunchopt; do
-  out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/$program" --version 2>&1) || fail "$program --version failed: $out"
-  [ "$out" = "$program $version" ] || fail "$program --version printed '$out'"
+# The sample entry list holds what is true on every machine: absolute paths
+# that exist, none in a user's home (that of the build machine's user least).
+while IFS= read -r line; do
+  value=${line#*=}
+  case "$value" in
+    /root|/root/*|/home/?*|"$HOME"|"$HOME"/*) fail "sample entry '$line' lies in a user's home" ;;
+    /*) [ -e "$value" ] || fail "sample entry '$line' names nothing on this machine" ;;
+    *) fail "sample entry '$line' is not an absolute path" ;;
+  esac
+done <"$root/usr/share/dartlaunch/dartlaunch.dat"
+
+# --help and --version answer without a display, and nothing else: without a
+# resident launcher, dartlaunch-show would otherwise start one.
+runtime="$work/runtime"
+mkdir -m 0700 "$runtime"
+for program in "$root"/usr/bin/*; do
+  name=$(basename "$program")
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" HOME="$work" "$program" --version 2>&1) \
+    || fail "$name --version failed: $out"
+  [ "$out" = "$name $version" ] || fail "$name --version printed '$out'"
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" HOME="$work" "$program" --help 2>&1) \
+    || fail "$name --help failed: $out"
+  [[ $out == "Usage: $name "* && $out == *"See $name(1)." ]] || fail "$name --help printed '$out'"
 done
 
-lintian --no-cfg --fail-on error "$deb" >"$work/lintian.txt" 2>&1 || fail "lintian reports errors"
-grep -v 'running with root privileges' "$work/lintian.txt" || true
+# Not a single tag, informational, pedantic and experimental ones included
+# (--info: each with its explanation).
+lintian --no-cfg --display-info --pedantic --display-experimental --info \
+  --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.txt" 2>&1 \
+  || fail "lintian exits with status $?"
+grep -v 'running with root privileges' "$work/lintian.txt" >"$work/lintian-tags.txt" || true
+if [ -s "$work/lintian-tags.txt" ]; then
+  fail "lintian --pedantic --info reports:"
+  cat "$work/lintian-tags.txt" >&2
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2

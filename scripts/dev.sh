@@ -90,9 +90,10 @@ case "$action" in
     for b in build-release/bench/*_bench; do [ -x "$b" ] && "$b"; done
     ;;
   package)
-    # Only what the package holds is built: the two programs and the pages.
+    # Only what the package holds is built: everything the install rules
+    # take from the build tree (cmake/install.cmake), no tests.
     cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DDARTLAUNCH_BUILD_BENCH=OFF >/dev/null
-    cmake --build build-package -j"$jobs" --target dartlaunch dartlaunchopt dartlaunch_compressed_docs
+    cmake --build build-package -j"$jobs" --target dartlaunch_install_files
     (cd build-package && cpack -G DEB -B package)
     ls build-package/package/*.deb
     ;;
