@@ -40,4 +40,12 @@ std::string StartFailedMessage(std::string_view commandLine, std::string_view re
   return WithReason(std::string(commandLine) + SourceText("を起動できません。", codePage), reason);
 }
 
+std::string EntryFieldAccessibleName(const CodePage& codePage) { return SourceText("起動する項目", codePage); }
+
+std::string EntryListAccessibleName(const CodePage& codePage) { return SourceText("項目の一覧", codePage); }
+
+std::string EntryCountDescription(std::size_t count, const CodePage& codePage) {
+  return std::to_string(count) + SourceText(" 件", codePage);
+}
+
 }  // namespace dartlaunch

@@ -3,6 +3,7 @@
 // Paths, command lines and reasons are inserted as given.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,14 @@ std::string EntryListUnreadableMessage(std::string_view path, std::string_view r
 // "<commandLine>を起動できません。", then a line break and the system's reason.
 std::string StartFailedMessage(std::string_view commandLine, std::string_view reason,
                                const CodePage& codePage = CodePage::Active());
+
+// What assistive technology calls the launcher's parts (the window itself
+// goes by its caption):
+// the field where a name is typed, "起動する項目";
+std::string EntryFieldAccessibleName(const CodePage& codePage = CodePage::Active());
+// the drop-down list of the entry list's names, "項目の一覧";
+std::string EntryListAccessibleName(const CodePage& codePage = CodePage::Active());
+// that list's description, how many names it holds: "<count> 件".
+std::string EntryCountDescription(std::size_t count, const CodePage& codePage = CodePage::Active());
 
 }  // namespace dartlaunch

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include "settings_editor/settings_editor_view.h"
 
@@ -131,6 +132,42 @@ inline constexpr DialogControl ControlOf(EditorCheckBox box) {
     case EditorCheckBox::DropDownList: return DialogControl::DropDownListBox;
   }
   return DialogControl::ShowSettingsInTitleBox;
+}
+
+// The label that names a field: its text is what a screen reader calls the
+// field, and the label comes right before the field in the stacking order
+// (where Windows looks for the name of an edit control). std::nullopt for a
+// control without one (the display name field's box is a check box, not its
+// label).
+inline constexpr std::optional<DialogControl> LabelOf(DialogControl control) {
+  switch (control) {
+    case DialogControl::SettingsNameEdit: return DialogControl::SettingsNameLabel;
+    case DialogControl::EntryListEdit: return DialogControl::EntryListLabel;
+    case DialogControl::WidthEdit: return DialogControl::WidthLabel;
+    case DialogControl::AppPathEdit: return DialogControl::AppPathLabel;
+    case DialogControl::ShiftAppPathEdit: return DialogControl::ShiftAppPathLabel;
+    case DialogControl::EditorPathEdit: return DialogControl::EditorPathLabel;
+    case DialogControl::DropDownLinesEdit: return DialogControl::DropDownLinesLabel;
+    default: return std::nullopt;
+  }
+}
+
+// UTF-8, like the captions. What assistive technology calls a control: a
+// "..." button by what it chooses, the display name field by what it holds,
+// a field with a label by the label's caption, anything else by its own
+// caption. The visible captions stay as they are.
+inline constexpr const char* AccessibleNameOf(DialogControl control) {
+  switch (control) {
+    case DialogControl::BrowseSettingsFileButton: return "INIファイルを選択";
+    case DialogControl::BrowseEntryListButton: return "DATファイルを選択";
+    case DialogControl::BrowseAppButton: return "開くアプリを選択";
+    case DialogControl::BrowseShiftAppButton: return "Shift+Enter時のアプリを選択";
+    case DialogControl::BrowseEditorButton: return "設定ファイルを開くエディタを選択";
+    case DialogControl::DisplayNameEdit: return "タイトルバーに表示する名前";
+    default: break;
+  }
+  if (const std::optional<DialogControl> label = LabelOf(control)) return LayoutOf(*label).caption;
+  return LayoutOf(control).caption;
 }
 
 // A control's place in the dialog's client area, in pixels.

@@ -8,6 +8,7 @@
 #include "common/settings_path.h"
 #include "common/text.h"
 #include "platform/paths.h"
+#include "settings_editor/dialog_layout.h"
 
 namespace dartlaunch {
 namespace {
@@ -17,11 +18,16 @@ namespace {
 std::optional<std::int32_t> IntegerField(SettingsEditorView& view, EditorField field) {
   const std::string text = view.Text(field);
   const std::optional<std::int32_t> value = ParseInteger(text);
-  if (!value) view.ShowError(NotAnIntegerMessage(ShortenForDisplay(text)));
+  if (!value) view.ShowError(NotAnIntegerMessage(ShortenForDisplay(text)), NotAnIntegerDescription(field));
   return value;
 }
 
 }  // namespace
+
+std::string NotAnIntegerDescription(EditorField field, const CodePage& codePage) {
+  return SourceText(std::string("「") + AccessibleNameOf(ControlOf(field)) + "」の値が整数ではありません",
+                    codePage);
+}
 
 SettingsEditor::SettingsEditor(SettingsEditorView& view, SettingsStore& store, FileDialogRunner& dialogs)
     : view_(view), store_(store), dialogs_(dialogs) {}
@@ -117,7 +123,7 @@ void SettingsEditor::Save() {
   try {
     store_.Save(settingsPath_, next);
   } catch (const SettingsWriteError& error) {
-    view_.ShowError(error.what());
+    view_.ShowError(error.what(), {});
     return;
   }
   values_ = next;

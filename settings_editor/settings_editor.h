@@ -10,11 +10,17 @@
 
 #include "common/launcher_settings.h"
 #include "common/program_files.h"
+#include "platform/code_page.h"
 #include "settings_editor/settings_editor_view.h"
 #include "settings_editor/file_dialogs.h"
 #include "settings_editor/settings_store.h"
 
 namespace dartlaunch {
+
+// The accessible description of the error box of a field that does not
+// hold an integer, naming the field by its label:
+// "「<label>」の値が整数ではありません", as bytes in `codePage`.
+std::string NotAnIntegerDescription(EditorField field, const CodePage& codePage = CodePage::Active());
 
 class SettingsEditor {
  public:
@@ -54,7 +60,8 @@ class SettingsEditor {
   // OK. Takes the flags from the check boxes (disabled ones by their mark) and
   // the texts from the fields; converts the Width and DropDownLines fields by
   // ParseInteger. A field that does not convert shows NotAnIntegerMessage with
-  // its text and stops before the file is opened. Otherwise writes every key
+  // its text, described by NotAnIntegerDescription of the field, and stops
+  // before the file is opened. Otherwise writes every key
   // of the editor (never Top or Left) in one batch and ends the program; a
   // refused write shows the SettingsWriteError's text, leaves the file as it
   // was and keeps the dialog open.

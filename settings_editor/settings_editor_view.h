@@ -45,8 +45,10 @@ class SettingsEditorView {
   virtual void MoveFrame(int left, int top) = 0;
 
   // Shows `message` in an error box (with an OK button) and returns when it is
-  // dismissed. The dialog stays open.
-  virtual void ShowError(const std::string& message) = 0;
+  // dismissed. The dialog stays open. `description`, when not empty, is the
+  // box's accessible description: which field to correct, for a screen
+  // reader (the message itself names only the text).
+  virtual void ShowError(const std::string& message, const std::string& description) = 0;
 
   // Closes the dialog and ends the program; nothing is written.
   virtual void EndProgram() = 0;

@@ -18,12 +18,14 @@
 #include <system_error>
 #include <utility>
 
+#include "gui/accessible_role.h"
 #include "gui/latin_key.h"
 #include "gui/text_edge.h"
 #include "gui/window_style.h"
 #include "gui/window_system.h"
 #include "launcher/caption.h"
 #include "launcher/completion.h"
+#include "launcher/messages.h"
 #include "launcher/qt/entry_list_model.h"
 
 namespace dartlaunch {
@@ -82,6 +84,7 @@ QtLauncherWindow::QtLauncherWindow(const LauncherServices& services, ProgramFile
                            std::vector<std::string> arguments, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+  gui::SetAccessibleWindowRole(staticMetaObject.className(), QAccessible::Window);
   setObjectName(QStringLiteral("launcherWindow"));
   setWindowTitle(gui::ToQString(kLauncherCaption));
   gui::ApplyWindowFont(*this);
@@ -113,6 +116,12 @@ QtLauncherWindow::QtLauncherWindow(const LauncherServices& services, ProgramFile
   listWindow->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
   listWindow->setAttribute(Qt::WA_ShowWithoutActivating);
   combo_->setCurrentIndex(-1);
+  // What a screen reader calls the field and the list; the list also tells
+  // how many names it holds (ShowEntries).
+  combo_->setAccessibleName(gui::ToQString(EntryFieldAccessibleName()));
+  combo_->lineEdit()->setAccessibleName(gui::ToQString(EntryFieldAccessibleName()));
+  combo_->view()->setAccessibleName(gui::ToQString(EntryListAccessibleName()));
+  combo_->view()->setAccessibleDescription(gui::ToQString(EntryCountDescription(0)));
   combo_->setGeometry(0, 0, 173, std::max(20, combo_->sizeHint().height()));
   combo_->installEventFilter(this);
   combo_->view()->installEventFilter(this);
@@ -169,6 +178,7 @@ void QtLauncherWindow::ShowEntries(const EntryList* entries) {
   fillingList_ = true;
   const QString text = combo_->lineEdit()->text();
   model_->SetEntries(entries);
+  combo_->view()->setAccessibleDescription(gui::ToQString(EntryCountDescription(model_->rowCount())));
   combo_->setCurrentIndex(-1);
   combo_->lineEdit()->setText(text);
   fillingList_ = false;

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
+#include "gui/accessible_role.h"
 #include "gui/text_edge.h"
 #include "gui/window_style.h"
 
@@ -36,6 +38,8 @@ QWidget* CreateControl(QWidget* dialog, const ControlLayout& layout) {
     }
   }
   control->setObjectName(QLatin1String(layout.name));
+  // What a screen reader calls it; the caption shown stays.
+  control->setAccessibleName(QString::fromUtf8(AccessibleNameOf(layout.control)));
   return control;
 }
 
@@ -57,6 +61,7 @@ QtSettingsDialog::QtSettingsDialog(SettingsStore& store, FileDialogRunner& dialo
                                    const ProgramFiles& files,
                                    const std::vector<std::string>& arguments, QWidget* parent)
     : QWidget(parent), editor_(*this, store, dialogs) {
+  gui::SetAccessibleWindowRole(staticMetaObject.className(), QAccessible::Dialog);
   setObjectName(QLatin1String(kDialogName));
   setWindowTitle(QLatin1String(kDialogTitle));
   // A fixed dialog border: title and close box only.
@@ -88,6 +93,13 @@ QtSettingsDialog::QtSettingsDialog(SettingsStore& store, FileDialogRunner& dialo
     controls_[i]->setGeometry(rects[i].left, rects[i].top, rects[i].width, rects[i].height);
   }
   Edit(DialogControl::SettingsNameEdit)->setReadOnly(true);
+  // Each label is its field's: assistive technology reports the field as
+  // labelled by it. (No caption has a mnemonic, so no shortcut comes of it.)
+  for (const ControlLayout& layout : kDialogLayout) {
+    if (const std::optional<DialogControl> label = LabelOf(layout.control)) {
+      static_cast<QLabel*>(Control(*label))->setBuddy(Control(layout.control));
+    }
+  }
   tabOrder.erase(std::remove(tabOrder.begin(), tabOrder.end(), nullptr), tabOrder.end());
   for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -166,9 +178,10 @@ void QtSettingsDialog::SetChecked(EditorCheckBox box, bool checked) {
 
 void QtSettingsDialog::MoveFrame(int left, int top) { gui::PlaceFrame(*this, left, top); }
 
-void QtSettingsDialog::ShowError(const std::string& message) {
+void QtSettingsDialog::ShowError(const std::string& message, const std::string& description) {
   QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), gui::ToQString(message),
                   QMessageBox::Ok, this);
+  if (!description.empty()) box.setAccessibleDescription(gui::ToQString(description));
   box.exec();
 }
 

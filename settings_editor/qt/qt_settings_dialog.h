@@ -43,7 +43,7 @@ class QtSettingsDialog : public QWidget, public SettingsEditorView {
   bool Checked(EditorCheckBox box) const override;
   void SetChecked(EditorCheckBox box, bool checked) override;
   void MoveFrame(int left, int top) override;
-  void ShowError(const std::string& message) override;
+  void ShowError(const std::string& message, const std::string& description) override;
   void EndProgram() override;
 
  signals:

@@ -1,10 +1,15 @@
 #include "settings_editor/win32/win32_settings_dialog.h"
 
+#include <oleacc.h>
+
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "common/window_placement.h"
+#include "gui/win32/accessibility_win32.h"
 #include "gui/win32/screens_win32.h"
 #include "gui/win32/text_edge_win32.h"
 #include "gui/win32/window_win32.h"
@@ -59,6 +64,31 @@ CaptionSize CaptionSizeOf(HWND control, HFONT font, ControlKind kind, UINT dpi) 
     return (pixels * 96 + static_cast<int>(dpi) - 1) / static_cast<int>(dpi);
   };
   return {unscale(width), unscale(bounds.bottom - bounds.top)};
+}
+
+// The description for the message box about to come up on this thread.
+thread_local const std::wstring* pendingDescription = nullptr;
+
+// Gives the message box its accessible description as it is activated.
+LRESULT CALLBACK DescribeMessageBox(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE && pendingDescription) {
+    win32::SetAccessibleDescription(reinterpret_cast<HWND>(wParam), *pendingDescription);
+    pendingDescription = nullptr;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A warning box with an OK button over `owner`; `description`, when not
+// empty, is read by a screen reader after the box's text.
+void ShowMessageBox(HWND owner, const std::wstring& text, const std::wstring& description) {
+  HHOOK hook = nullptr;
+  if (!description.empty()) {
+    pendingDescription = &description;
+    hook = SetWindowsHookExW(WH_CBT, DescribeMessageBox, nullptr, GetCurrentThreadId());
+  }
+  MessageBoxW(owner, text.c_str(), kProgramName, MB_OK | MB_ICONWARNING);
+  if (hook) UnhookWindowsHookEx(hook);
+  pendingDescription = nullptr;
 }
 
 }  // namespace
@@ -116,21 +146,47 @@ void Win32SettingsDialog::CreateControls() {
   SendMessageW(Control(DialogControl::SettingsNameEdit), EM_SETREADONLY, TRUE, 0);
 
   // Tab moves through the controls in their stacking order: put the ones that
-  // take the focus on top, in the order of their tab positions.
-  std::vector<HWND> tabOrder(kDialogLayout.size(), nullptr);
-  for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
-    if (kDialogLayout[i].tabIndex >= 0) {
-      tabOrder[static_cast<std::size_t>(kDialogLayout[i].tabIndex)] = controls_[i];
-    }
+  // take the focus on top, in the order of their tab positions, each field
+  // right after its label, which Tab passes over and which names the field
+  // for assistive technology.
+  std::vector<DialogControl> tabOrder(kDialogLayout.size(), DialogControl::OkButton);
+  std::vector<bool> tabbed(kDialogLayout.size(), false);
+  for (const ControlLayout& layout : kDialogLayout) {
+    if (layout.tabIndex < 0) continue;
+    tabOrder[static_cast<std::size_t>(layout.tabIndex)] = layout.control;
+    tabbed[static_cast<std::size_t>(layout.tabIndex)] = true;
   }
-  tabOrder.erase(std::remove(tabOrder.begin(), tabOrder.end(), nullptr), tabOrder.end());
-  tabOrder_ = tabOrder;
+  // The controls that take the focus, in Tab order, for giving it back.
+  tabOrder_.clear();
+  for (std::size_t position = 0; position < tabOrder.size(); ++position) {
+    if (tabbed[position]) tabOrder_.push_back(Control(tabOrder[position]));
+  }
   HWND after = HWND_TOP;
-  for (HWND control : tabOrder) {
+  const auto stack = [&after](HWND control) {
     SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     after = control;
+  };
+  for (std::size_t position = 0; position < tabOrder.size(); ++position) {
+    if (!tabbed[position]) continue;
+    if (const std::optional<DialogControl> label = LabelOf(tabOrder[position])) stack(Control(*label));
+    stack(Control(tabOrder[position]));
   }
+  DescribeForAccessibility();
   Arrange(GetDpiForWindow(window_));
+}
+
+void Win32SettingsDialog::DescribeForAccessibility() {
+  win32::SetAccessibleRole(window_, ROLE_SYSTEM_DIALOG);
+  // Fields with a label are named by it; the rest by their caption, unless
+  // that says nothing of what they are for (the "..." buttons, the display
+  // name field without a label of its own).
+  for (const ControlLayout& layout : kDialogLayout) {
+    if (layout.kind == ControlKind::Label || LabelOf(layout.control)) continue;
+    const char* name = AccessibleNameOf(layout.control);
+    if (std::string_view(name) != layout.caption) {
+      win32::SetAccessibleName(Control(layout.control), win32::WideFromUtf8(name));
+    }
+  }
 }
 
 void Win32SettingsDialog::Arrange(UINT dpi) {
@@ -228,6 +284,11 @@ LRESULT Win32SettingsDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) 
       // of a box that closed): on to its control.
       RestoreFocus();
       return 0;
+    case WM_DESTROY:
+      // The controls still exist: what was set for them goes with them.
+      win32::ClearAccessibleProperties(window_);
+      for (HWND control : controls_) win32::ClearAccessibleProperties(control);
+      break;
     case WM_CLOSE:
       // The close box ends the program like Cancel: nothing is written.
       editor_.Cancel();
@@ -356,12 +417,13 @@ void Win32SettingsDialog::MoveFrame(int left, int top) {
   SetWindowPos(window_, nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Win32SettingsDialog::ShowError(const std::string& message) {
+void Win32SettingsDialog::ShowError(const std::string& message, const std::string& description) {
   const std::wstring text = win32::WideFromActive(message);
+  const std::wstring described = win32::WideFromActive(description);
   if (errorBox_) {
-    errorBox_(window_, text);
+    errorBox_(window_, text, described);
   } else {
-    MessageBoxW(window_, text.c_str(), kProgramName, MB_OK | MB_ICONWARNING);
+    ShowMessageBox(window_, text, described);
   }
 }
 

@@ -28,8 +28,10 @@ namespace dartlaunch {
 class Win32SettingsDialog : public SettingsEditorView {
  public:
   // Shows an error text (UTF-16) over the dialog and returns when it is
-  // dismissed. The default is a warning message box with an OK button.
-  using ErrorBox = std::function<void(HWND owner, const std::wstring& message)>;
+  // dismissed; `description` (possibly empty) is the box's accessible
+  // description. The default is a warning message box with an OK button.
+  using ErrorBox =
+      std::function<void(HWND owner, const std::wstring& message, const std::wstring& description)>;
 
   // Builds the dialog, hidden, and runs SettingsEditor::Start with the
   // program's files and its arguments (without the program name). `store`
@@ -62,7 +64,7 @@ class Win32SettingsDialog : public SettingsEditorView {
   bool Checked(EditorCheckBox box) const override;
   void SetChecked(EditorCheckBox box, bool checked) override;
   void MoveFrame(int left, int top) override;
-  void ShowError(const std::string& message) override;
+  void ShowError(const std::string& message, const std::string& description) override;
   void EndProgram() override;
 
  private:
@@ -71,6 +73,8 @@ class Win32SettingsDialog : public SettingsEditorView {
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
+  // Names and role for assistive technology beyond the controls' own.
+  void DescribeForAccessibility();
   // Sizes the dialog, its font and its controls for `dpi`.
   void Arrange(UINT dpi);
   void OnCommand(int id, int code);

@@ -19,6 +19,11 @@ TEST(LauncherMessages, ExactTextsInUtf8) {
             "ファイル /data/list.dat は開けません\nPermission denied");
   EXPECT_EQ(StartFailedMessage("/no/such/tool /docs/a.txt", "No such file or directory", utf8),
             "/no/such/tool /docs/a.txtを起動できません。\nNo such file or directory");
+  // What a screen reader hears for the field and the list.
+  EXPECT_EQ(EntryFieldAccessibleName(utf8), "起動する項目");
+  EXPECT_EQ(EntryListAccessibleName(utf8), "項目の一覧");
+  EXPECT_EQ(EntryCountDescription(0, utf8), "0 件");
+  EXPECT_EQ(EntryCountDescription(1000000, utf8), "1000000 件");
 }
 
 TEST(LauncherMessages, ConvertedToADoubleByteCodePageAroundPathsKeptAsBytes) {

@@ -2,6 +2,7 @@
 // window system as a user's would (to the dropped-down list when it is open),
 // commands go to a recording process starter, settings to real files.
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QInputMethodEvent>
@@ -135,6 +136,7 @@ class LauncherWindowTest : public QObject {
   void applicationDeactivationClosesAndRepeatsHarmlessly();
   void unreadableEntryListLeavesAnEmptyListWithoutTheHook();
   void startupFailureEndsBeforeTheWindowShows();
+  void screenReadersHearTheWindowTheFieldAndTheListOfEntries();
 };
 
 void LauncherWindowTest::formHasTheLayoutOfTheOneLineWindow() {
@@ -577,6 +579,7 @@ void LauncherWindowTest::unreadableEntryListLeavesAnEmptyListWithoutTheHook() {
   QCOMPARE(messages.shown, std::vector<std::string>{EntryListUnreadableMessage(
                                dir.File("dartlaunch.dat"), std::generic_category().message(EACCES))});
   QCOMPARE(window.comboBox()->count(), 0);
+  QCOMPARE(window.comboBox()->view()->accessibleDescription(), QStringLiteral("0 件"));
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   emit qApp->applicationStateChanged(Qt::ApplicationInactive);
@@ -584,6 +587,32 @@ void LauncherWindowTest::unreadableEntryListLeavesAnEmptyListWithoutTheHook() {
   QTest::keyClick(window.windowHandle(), Qt::Key_Return);
   QVERIFY(starter.started.empty());
   QVERIFY(window.isVisible());
+}
+
+void LauncherWindowTest::screenReadersHearTheWindowTheFieldAndTheListOfEntries() {
+  Rig rig(Settings("files %D", 1));
+  QVERIFY(rig.Show());
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(rig.window.get());
+  QVERIFY(window);
+  QCOMPARE(window->role(), QAccessible::Window);
+  QCOMPARE(window->text(QAccessible::Name), QStringLiteral("DartLaunch"));
+
+  QAccessibleInterface* field = QAccessible::queryAccessibleInterface(rig.field());
+  QVERIFY(field);
+  QCOMPARE(field->role(), QAccessible::EditableText);
+  QCOMPARE(field->text(QAccessible::Name), QStringLiteral("起動する項目"));
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rig.combo()->view());
+  QVERIFY(list);
+  QCOMPARE(list->role(), QAccessible::List);
+  QCOMPARE(list->text(QAccessible::Name), QStringLiteral("項目の一覧"));
+  QCOMPARE(list->text(QAccessible::Description), QStringLiteral("4 件"));
+
+  // The window's name is its caption, as it changes with the selection.
+  rig.Type("me");
+  QCOMPARE(rig.window->windowTitle(), QStringLiteral("/srv/notes/memo.txt"));
+  QCOMPARE(window->text(QAccessible::Name), QStringLiteral("/srv/notes/memo.txt"));
+  QCOMPARE(field->text(QAccessible::Name), QStringLiteral("起動する項目"));
 }
 
 void LauncherWindowTest::startupFailureEndsBeforeTheWindowShows() {

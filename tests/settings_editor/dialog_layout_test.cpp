@@ -6,6 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
+#include <set>
+#include <string>
 #include <utility>
 
 namespace dartlaunch {
@@ -112,6 +115,67 @@ TEST(ArrangeControls, ATallerCaptionGrowsDownAndStaysClearOfItsFieldBelow) {
       }
     }
   }
+}
+
+TEST(AccessibleNameOf, NamesEveryControlByWhatItIsOrChooses) {
+  struct Case {
+    DialogControl control;
+    const char* name;
+  };
+  const Case cases[] = {
+      // Fields by their labels.
+      {DialogControl::SettingsNameEdit, "INIファイル"},
+      {DialogControl::EntryListEdit, "DATファイル"},
+      {DialogControl::WidthEdit, "横幅"},
+      {DialogControl::AppPathEdit, "開くアプリ（マクロも一緒に書く）"},
+      {DialogControl::ShiftAppPathEdit, "Shift+Enter時のアプリ（マクロも一緒に書く）"},
+      {DialogControl::EditorPathEdit, "設定ファイルを開くエディタ"},
+      {DialogControl::DropDownLinesEdit, "ドロップダウンの行数"},
+      // No label of its own: by what it holds.
+      {DialogControl::DisplayNameEdit, "タイトルバーに表示する名前"},
+      // The "..." buttons by what they choose.
+      {DialogControl::BrowseSettingsFileButton, "INIファイルを選択"},
+      {DialogControl::BrowseEntryListButton, "DATファイルを選択"},
+      {DialogControl::BrowseAppButton, "開くアプリを選択"},
+      {DialogControl::BrowseShiftAppButton, "Shift+Enter時のアプリを選択"},
+      {DialogControl::BrowseEditorButton, "設定ファイルを開くエディタを選択"},
+      // The rest by their captions.
+      {DialogControl::ShowDisplayNameBox, "名前で表示"},
+      {DialogControl::OkButton, "OK"},
+      {DialogControl::CancelButton, "キャンセル"},
+      {DialogControl::DropDownLinesLabel, "ドロップダウンの行数"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(AccessibleNameOf(c.control), c.name) << LayoutOf(c.control).name;
+  }
+}
+
+TEST(AccessibleNameOf, EveryControlThatTakesTheFocusHasANameOfItsOwn) {
+  std::set<std::string> names;
+  for (const ControlLayout& layout : kDialogLayout) {
+    const std::string name = AccessibleNameOf(layout.control);
+    EXPECT_FALSE(name.empty()) << layout.name;
+    EXPECT_NE(name, "...") << layout.name;
+    if (layout.tabIndex >= 0) EXPECT_TRUE(names.insert(name).second) << layout.name << " shares " << name;
+  }
+}
+
+TEST(LabelOf, EveryLabelNamesTheFieldRightAfterIt) {
+  int labelled = 0;
+  for (std::size_t i = 0; i < kDialogLayout.size(); ++i) {
+    const ControlLayout& layout = kDialogLayout[i];
+    const std::optional<DialogControl> label = LabelOf(layout.control);
+    if (!label) continue;
+    ++labelled;
+    EXPECT_EQ(layout.kind, ControlKind::Edit) << layout.name;
+    EXPECT_EQ(LayoutOf(*label).kind, ControlKind::Label) << layout.name;
+    ASSERT_GT(i, 0u);
+    EXPECT_EQ(kDialogLayout[i - 1].control, *label) << layout.name;
+  }
+  // Every label of the dialog names a field.
+  int labels = 0;
+  for (const ControlLayout& layout : kDialogLayout) labels += layout.kind == ControlKind::Label ? 1 : 0;
+  EXPECT_EQ(labelled, labels);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The settings editor's dialog under Qt's offscreen platform: its layout, the
 // check-box rules, loading into the controls, the file dialogs and the end of
 // the program.
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -110,6 +111,7 @@ class QtSettingsDialogTest : public QObject {
   void okAndCancelEndTheProgram();
   void errorsShowInAWarningBoxAndTheDialogStays();
   void opensAtTheStoredPositionOnAScreen();
+  void screenReadersHearEveryControlByItsName();
 };
 
 void QtSettingsDialogTest::dialogMatchesItsDesign() {
@@ -482,6 +484,7 @@ void QtSettingsDialogTest::errorsShowInAWarningBoxAndTheDialogStays() {
 
   struct Shown {
     QString text;
+    QString description;  // accessible, for a screen reader
     bool warning = false;
     bool okOnly = false;
   };
@@ -489,6 +492,9 @@ void QtSettingsDialogTest::errorsShowInAWarningBoxAndTheDialogStays() {
     WhenModalOpens([shown](QWidget* modal) {
       if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         shown->text = box->text();
+        if (QAccessibleInterface* described = QAccessible::queryAccessibleInterface(box)) {
+          shown->description = described->text(QAccessible::Description);
+        }
         shown->warning = box->icon() == QMessageBox::Warning;
         shown->okOnly = box->standardButtons() == QMessageBox::Ok;
       }
@@ -501,6 +507,7 @@ void QtSettingsDialogTest::errorsShowInAWarningBoxAndTheDialogStays() {
   dismissBox(&conversion);
   QTest::mouseClick(d.Get<QPushButton>("okButton"), Qt::LeftButton);
   QCOMPARE(conversion.text, QStringLiteral("'300px' は整数ではありません"));
+  QCOMPARE(conversion.description, QStringLiteral("「横幅」の値が整数ではありません"));
   QVERIFY(conversion.warning);
   QVERIFY(conversion.okOnly);
   QCOMPARE(ended.count(), 0);
@@ -518,6 +525,7 @@ void QtSettingsDialogTest::errorsShowInAWarningBoxAndTheDialogStays() {
   QVERIFY2(write.text.startsWith(QString::fromStdString(dir.File("no-such-dir/x.ini")) +
                                  QStringLiteral(" に書き込めません")),
            write.text.toUtf8().constData());
+  QCOMPARE(write.description, QString());
   QCOMPARE(refusedEnded.count(), 0);
   QVERIFY(refused.window.isVisible());
 }
@@ -533,6 +541,36 @@ void QtSettingsDialogTest::opensAtTheStoredPositionOnAScreen() {
   Dialog far(dir, {"far.ini"});
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   QVERIFY(screen.intersects(far.window.frameGeometry()));
+}
+
+void QtSettingsDialogTest::screenReadersHearEveryControlByItsName() {
+  test::TempDir dir;
+  Dialog d(dir);
+  d.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&d.window));
+
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&d.window);
+  QVERIFY(window);
+  QCOMPARE(window->role(), QAccessible::Dialog);
+  QCOMPARE(window->text(QAccessible::Name), QStringLiteral("DartLaunchOpt"));
+
+  for (const ControlLayout& layout : kDialogLayout) {
+    QWidget* control = d.Get<QWidget>(layout.name);
+    QAccessibleInterface* reported = QAccessible::queryAccessibleInterface(control);
+    QVERIFY2(reported, layout.name);
+    QCOMPARE(reported->text(QAccessible::Name), QString::fromUtf8(AccessibleNameOf(layout.control)));
+    QCOMPARE(reported->parent(), window);
+    // A field is labelled by its label, and by nothing else.
+    const auto labels = reported->relations(QAccessible::Label);
+    const std::optional<DialogControl> label = LabelOf(layout.control);
+    QCOMPARE(labels.size(), label ? 1 : 0);
+    if (label) {
+      QCOMPARE(labels.front().first->object(), d.Get<QWidget>(LayoutOf(*label).name));
+    }
+  }
+  // The captions shown stay as designed.
+  QCOMPARE(d.Get<QPushButton>("browseSettingsFileButton")->text(), QStringLiteral("..."));
+  QCOMPARE(d.Get<QLabel>("widthLabel")->text(), QStringLiteral("横幅"));
 }
 
 }  // namespace dartlaunch

@@ -38,13 +38,17 @@ class RecordingView : public SettingsEditorView {
   }
   void SetChecked(EditorCheckBox box, bool checked) override { checks[box] = checked; }
   void MoveFrame(int left, int top) override { moves.emplace_back(left, top); }
-  void ShowError(const std::string& message) override { errors.push_back(message); }
+  void ShowError(const std::string& message, const std::string& description) override {
+    errors.push_back(message);
+    descriptions.push_back(description);
+  }
   void EndProgram() override { ended = true; }
 
   std::map<EditorField, std::string> texts;
   std::map<EditorCheckBox, bool> checks;
   std::vector<std::pair<int, int>> moves;
   std::vector<std::string> errors;
+  std::vector<std::string> descriptions;  // the error boxes' accessible descriptions
   bool ended = false;
 };
 
@@ -249,6 +253,11 @@ TEST_F(SettingsEditorTest, IntegerFieldsConvertLikeThePlatformOrStopTheSave) {
       } else {
         EXPECT_EQ(caseView.errors,
                   std::vector<std::string>{SourceText("'" + std::string(c.text) + "' は整数ではありません")});
+        // A screen reader learns which field to correct.
+        EXPECT_EQ(caseView.descriptions,
+                  std::vector<std::string>{SourceText(field == EditorField::Width
+                                                          ? "「横幅」の値が整数ではありません"
+                                                          : "「ドロップダウンの行数」の値が整数ではありません")});
         EXPECT_FALSE(caseView.ended);
         EXPECT_EQ(dir.Read("dartlaunch.ini"), original);
       }
@@ -287,6 +296,7 @@ TEST_F(SettingsEditorTest, RefusedWriteShowsThePathWritesNothingAndStaysOpen) {
   ASSERT_EQ(view.errors.size(), 1u);
   const std::string expected = dir.File("missing-dir/dartlaunch.ini") + SourceText(" に書き込めません");
   EXPECT_EQ(view.errors[0].substr(0, expected.size()), expected);
+  EXPECT_EQ(view.descriptions, std::vector<std::string>{""});  // no field to name
   EXPECT_FALSE(view.ended);
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing-dir")));
 }

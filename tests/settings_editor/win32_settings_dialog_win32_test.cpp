@@ -5,6 +5,7 @@
 #include "settings_editor/win32/win32_settings_dialog.h"
 
 #include <gtest/gtest.h>
+#include <oleacc.h>
 
 #include <map>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "common/integer_text.h"
 #include "common/settings_file.h"
+#include "gui/win32/accessibility_win32.h"
 #include "gui/win32/text_edge_win32.h"
 #include "gui/win32/window_win32.h"
 #include "platform/code_page.h"
@@ -97,9 +99,10 @@ class Win32SettingsDialogTest : public ::testing::Test {
   // Builds the dialog for the program "dartlaunchopt.exe" in the temporary folder.
   Win32SettingsDialog& Open(const std::vector<std::string>& arguments = {}) {
     dialog.emplace(store, dialogs, ProgramFiles(dir.File("dartlaunchopt.exe")), arguments,
-                   [this](HWND owner, const std::wstring& message) {
+                   [this](HWND owner, const std::wstring& message, const std::wstring& description) {
                      EXPECT_EQ(owner, dialog->Window());
                      errors.push_back(message);
+                     descriptions.push_back(description);
                    });
     return *dialog;
   }
@@ -114,6 +117,7 @@ class Win32SettingsDialogTest : public ::testing::Test {
   SettingsFileStore store;
   test::ScriptedDialogs dialogs;
   std::vector<std::wstring> errors;
+  std::vector<std::wstring> descriptions;  // the error boxes' accessible descriptions
   std::optional<Win32SettingsDialog> dialog;
 };
 
@@ -238,6 +242,85 @@ TEST_F(Win32SettingsDialogTest, TabVisitsTheControlsInTheTableOrder) {
   EXPECT_EQ(order, expectedOrder);
 }
 
+TEST_F(Win32SettingsDialogTest, EachLabelStandsRightBeforeItsFieldWhereWindowsLooksForTheFieldsName) {
+  Open();
+  for (const ControlLayout& layout : kDialogLayout) {
+    if (const std::optional<DialogControl> label = LabelOf(layout.control)) {
+      EXPECT_EQ(GetWindow(Control(layout.control), GW_HWNDPREV), Control(*label)) << layout.name;
+    }
+  }
+}
+
+// What MSAA reports for a window's client object, as a screen reader asks.
+struct Reported {
+  HRESULT nameResult = E_FAIL;
+  std::wstring name;
+  long role = -1;
+};
+
+Reported AskOleacc(HWND window) {
+  Reported reported;
+  IAccessible* object = nullptr;
+  reported.nameResult = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                   reinterpret_cast<void**>(&object));
+  if (FAILED(reported.nameResult)) return reported;
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  reported.nameResult = object->get_accName(self, &name);
+  if (name) {
+    reported.name.assign(name, SysStringLen(name));
+    SysFreeString(name);
+  }
+  VARIANT role;
+  VariantInit(&role);
+  if (SUCCEEDED(object->get_accRole(self, &role)) && role.vt == VT_I4) reported.role = role.lVal;
+  object->Release();
+  return reported;
+}
+
+// Whether the accessibility property services take a name here (Windows
+// does; Wine's oleacc answers E_NOTIMPL).
+bool PropertyServicesWork() {
+  HWND scratch = CreateWindowExW(0, L"BUTTON", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+  const bool works = win32::SetAccessibleName(scratch, L"probe");
+  DestroyWindow(scratch);
+  return works;
+}
+
+TEST_F(Win32SettingsDialogTest, ScreenReadersHearEveryControlByItsName) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  Open();
+  const bool services = PropertyServicesWork();
+  RecordProperty("accessibility_property_services", services ? "yes" : "no (Wine: E_NOTIMPL)");
+
+  const Reported window = AskOleacc(dialog->Window());
+  ASSERT_EQ(window.nameResult, S_OK);
+  EXPECT_EQ(window.name, L"DartLaunchOpt");
+  EXPECT_EQ(window.role, services ? ROLE_SYSTEM_DIALOG : ROLE_SYSTEM_CLIENT);
+
+  for (const ControlLayout& layout : kDialogLayout) {
+    SCOPED_TRACE(layout.name);
+    const Reported control = AskOleacc(Control(layout.control));
+    ASSERT_TRUE(SUCCEEDED(control.nameResult));
+    const std::wstring expected = win32::WideFromUtf8(AccessibleNameOf(layout.control));
+    if (layout.kind == ControlKind::Edit) EXPECT_EQ(control.role, ROLE_SYSTEM_TEXT);
+    if (layout.kind == ControlKind::Label || LabelOf(layout.control)) {
+      // The standard controls' own names: a field by its label.
+      EXPECT_EQ(control.name, expected);
+    } else if (services) {
+      EXPECT_EQ(control.name, expected);
+    } else if (layout.kind != ControlKind::Edit) {
+      // Without the services a button is heard by its caption.
+      EXPECT_EQ(control.name, win32::WideFromUtf8(layout.caption));
+    }
+  }
+  CoUninitialize();
+}
+
 TEST_F(Win32SettingsDialogTest, CheckBoxClicksApplyTheRules) {
   Open();
   HWND window = dialog->Window();
@@ -322,6 +405,9 @@ TEST_F(Win32SettingsDialogTest, AFieldThatIsNoIntegerGoesToTheErrorBoxAndNothing
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], win32::WideFromActive(NotAnIntegerMessage("12x")));
   EXPECT_NE(errors[0].find(L"12x"), std::wstring::npos);
+  // A screen reader learns which field to correct.
+  EXPECT_EQ(descriptions, std::vector<std::wstring>{win32::WideFromActive(
+                              NotAnIntegerDescription(EditorField::DropDownLines))});
   EXPECT_FALSE(dialog->Ended());
   EXPECT_EQ(dir.Read("dartlaunch.ini"), original);
 }
