@@ -27,6 +27,7 @@ packages=(
   suckless-tools rofi libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev
   libxkbcommon-dev xkb-data x11-xkb-utils
   fcitx5 fcitx5-anthy fcitx5-frontend-qt6 dbus weston xwayland qt6-wayland
+  at-spi2-core python3-pyatspi
   xdg-utils dpkg-dev lintian desktop-file-utils man-db gzip
   g++-mingw-w64-x86-64-posix googletest wine wine64 locales
 )

@@ -1,0 +1,168 @@
+"""Both programs as a screen reader meets them: their accessible trees over
+AT-SPI (Qt's bridge, on a session bus of the test's own with at-spi2-core),
+read with pyatspi as a screen reader reads them. Roles, names, the labels tied
+to the settings editor's fields, the launcher's field and list of entries, and
+the description of the integer error box."""
+
+import json
+import os
+import select
+import shutil
+import subprocess
+import unittest
+from pathlib import Path
+
+from desktop import START_TIMEOUT, _end_with_parent, end_pid, wait_until
+from e2e_case import EDITOR_CAPTION, LAUNCHER_CAPTION, DesktopTestCase
+
+HERE = Path(__file__).resolve().parent
+PYTHON = "/usr/bin/python3"  # Debian's, which has pyatspi
+
+# Places of controls in the dialog's client area: (left, top, width, height).
+EDIT_WIDTH = (96, 64, 81, 20)
+BUTTON_OK = (48, 408, 75, 25)
+
+# The settings editor's fields by name, each with the label it is tied to
+# (None: no label of its own).
+FIELDS = {
+    "INIファイル": "INIファイル",
+    "DATファイル": "DATファイル",
+    "横幅": "横幅",
+    "開くアプリ（マクロも一緒に書く）": "開くアプリ（マクロも一緒に書く）",
+    "Shift+Enter時のアプリ（マクロも一緒に書く）": "Shift+Enter時のアプリ（マクロも一緒に書く）",
+    "設定ファイルを開くエディタ": "設定ファイルを開くエディタ",
+    "タイトルバーに表示する名前": None,
+    "ドロップダウンの行数": "ドロップダウンの行数",
+}
+BUTTONS = {"INIファイルを選択", "DATファイルを選択", "開くアプリを選択", "Shift+Enter時のアプリを選択",
+           "設定ファイルを開くエディタを選択", "OK", "キャンセル"}
+CHECK_BOXES = {"INIファイルをタイトルバーに表示", "名前で表示", "選択内容をタイトルバーに表示",
+               "コンボボックスをドロップダウンする"}
+
+
+def walk(node):
+    yield node
+    for child in node["children"]:
+        yield from walk(child)
+
+
+def labelled_by(node):
+    return [target for relation in node["relations"] if relation["type"] == "labelled by"
+            for target in relation["targets"]]
+
+
+class AccessibilityTest(DesktopTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        for tool in ("dbus-daemon", "/usr/libexec/at-spi-bus-launcher"):
+            if shutil.which(tool) is None:
+                raise AssertionError(f"{tool} is not installed (scripts/dev.sh installs at-spi2-core)")
+        if subprocess.run([PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
+            raise AssertionError("pyatspi is not installed (scripts/dev.sh installs python3-pyatspi)")
+        super().setUpClass()
+
+    def setUp(self):
+        super().setUp()
+        # A session bus of this test's own: the programs find the
+        # accessibility bus through it (at-spi2-core starts that on demand).
+        read_end, write_end = os.pipe()
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
+                               pass_fds=[write_end], env=self.desktop.env(), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_end_with_parent)
+        os.close(write_end)
+        ready, _, _ = select.select([read_end], [], [], START_TIMEOUT)
+        address = os.read(read_end, 512).decode().strip() if ready else ""
+        os.close(read_end)
+        self.addCleanup(bus.wait, 5)
+        self.addCleanup(end_pid, bus.pid)
+        if not address:
+            raise AssertionError("dbus-daemon did not report its address")
+        self.bus_env = {"DBUS_SESSION_BUS_ADDRESS": address, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+
+    def start_accessible(self, name, path):
+        return self.start(name, [path], **self.bus_env)
+
+    def tree(self, program):
+        """The program's accessible tree, or None while it has no window there."""
+        done = subprocess.run([PYTHON, "-B", str(HERE / "atspi_tree.py"), str(program.pid)],
+                              env=self.desktop.env(**self.bus_env), capture_output=True, timeout=60)
+        if done.returncode != 0:
+            raise AssertionError("atspi_tree.py failed: " + done.stderr.decode(errors="replace"))
+        return json.loads(done.stdout.decode())
+
+    def wait_tree(self, program, probe, what):
+        """Waits until probe(tree) holds; returns the tree."""
+        seen = {}
+
+        def ready():
+            seen["tree"] = self.tree(program)
+            return seen["tree"] if seen["tree"] is not None and probe(seen["tree"]) else None
+
+        return wait_until(ready, START_TIMEOUT, what,
+                          lambda: json.dumps(seen.get("tree"), ensure_ascii=False, indent=1)[:20000] + "\n" +
+                          self.situation())
+
+    def test_settings_editor_names_every_control_and_ties_fields_to_labels(self):
+        self.write_ini("[Pos]\nWidth=300\nTop=50\nLeft=60\n")
+        editor = self.start_accessible("dartlaunchopt", self.editor_path)
+        tree = self.wait_tree(editor, lambda t: any(w["name"] == EDITOR_CAPTION for w in t["children"]),
+                              "the settings dialog in the accessible tree")
+        windows = [w for w in tree["children"] if w["name"] == EDITOR_CAPTION]
+        self.assertEqual([w["role"] for w in windows], ["dialog"])
+        nodes = list(walk(windows[0]))
+
+        fields = {n["name"]: labelled_by(n) for n in nodes if n["role"] == "text"}
+        self.assertEqual(fields, {name: [label] if label else [] for name, label in FIELDS.items()})
+        buttons = {n["name"] for n in nodes if n["role"] == "push button"}
+        self.assertEqual(buttons, BUTTONS)
+        self.assertEqual({n["name"] for n in nodes if n["role"] == "check box"}, CHECK_BOXES)
+        # Every label names the field it stands for, and nothing is unnamed.
+        for n in nodes:
+            self.assertTrue(n["name"], f"a {n['role']} without a name")
+        labels = {n["name"] for n in nodes if n["role"] == "label"}
+        self.assertEqual(labels, {label for label in FIELDS.values() if label})
+        # The check box rules' disabled controls are told as such.
+        disabled = {n["name"] for n in nodes if "enabled" not in n["states"]}
+        self.assertEqual(disabled, {"名前で表示", "タイトルバーに表示する名前", "ドロップダウンの行数"})
+
+    def test_integer_error_box_names_the_field_to_correct(self):
+        self.write_ini("[Pos]\nWidth=300\nTop=50\nLeft=60\n")
+        editor = self.start_accessible("dartlaunchopt", self.editor_path)
+        window = self.desktop.wait_window(EDITOR_CAPTION, editor.pid)
+        self.desktop.wait_active(window)
+        self.click_control(window, EDIT_WIDTH)
+        self.desktop.key("ctrl+a")
+        self.desktop.type_text("300px")
+        self.click_control(window, BUTTON_OK)
+
+        def error_box(tree):
+            return [w for w in tree["children"] if w["role"] in ("alert", "dialog") and w["name"] != EDITOR_CAPTION]
+
+        tree = self.wait_tree(editor, error_box, "the error box in the accessible tree")
+        box = error_box(tree)[0]
+        self.assertEqual(box["description"], "「横幅」の値が整数ではありません")
+        texts = [n["name"] for n in walk(box)]
+        self.assertIn("'300px' は整数ではありません", texts)
+        self.desktop.key("Return")  # OK on the box: the dialog stays
+        wait_until(lambda: not error_box(self.tree(editor)), START_TIMEOUT, "the error box to close", self.situation)
+        self.assertTrue(editor.running())
+
+    def test_launcher_names_its_field_and_its_list_of_entries(self):
+        self.write_ini('[Path]\napp_path="%P"\n[combo]\ncombo_down=1\ndowncount=5\n')
+        self.write_dat(["alpha=/a", "beta=/b", "gamma=/c"])
+        launcher = self.start_accessible("dartlaunch", self.launcher_path)
+        self.launcher_window(launcher)
+        tree = self.wait_tree(launcher, lambda t: any(w["name"] == LAUNCHER_CAPTION for w in t["children"]),
+                              "the launcher's window in the accessible tree")
+        windows = [w for w in tree["children"] if w["name"] == LAUNCHER_CAPTION]
+        self.assertEqual([w["role"] for w in windows], ["frame"])
+        nodes = list(walk(windows[0]))
+        self.assertEqual([n["name"] for n in nodes if n["role"] == "text"], ["起動する項目"])
+        lists = [n for n in nodes if n["role"] == "list"]
+        self.assertEqual([(n["name"], n["description"]) for n in lists], [("項目の一覧", "3 件")])
+        self.assertEqual([item["name"] for item in lists[0]["children"]], ["alpha", "beta", "gamma"])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
