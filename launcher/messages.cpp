@@ -42,6 +42,10 @@ std::string StartFailedMessage(std::string_view commandLine, std::string_view re
 
 std::string EntryFieldAccessibleName(const CodePage& codePage) { return SourceText("起動する項目", codePage); }
 
+std::string DropDownButtonAccessibleName(const CodePage& codePage) {
+  return SourceText("項目の一覧を表示", codePage);
+}
+
 std::string EntryListAccessibleName(const CodePage& codePage) { return SourceText("項目の一覧", codePage); }
 
 std::string EntryCountDescription(std::size_t count, const CodePage& codePage) {

@@ -34,6 +34,9 @@ std::string StartFailedMessage(std::string_view commandLine, std::string_view re
 // goes by its caption):
 // the field where a name is typed, "起動する項目";
 std::string EntryFieldAccessibleName(const CodePage& codePage = CodePage::Active());
+// the button that drops that list down (Windows; Qt's combo box has none of
+// its own), "項目の一覧を表示";
+std::string DropDownButtonAccessibleName(const CodePage& codePage = CodePage::Active());
 // the drop-down list of the entry list's names, "項目の一覧";
 std::string EntryListAccessibleName(const CodePage& codePage = CodePage::Active());
 // that list's description, how many names it holds: "<count> 件".

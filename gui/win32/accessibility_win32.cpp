@@ -8,20 +8,28 @@
 namespace dartlaunch::win32 {
 namespace {
 
-// Runs `use` with the services, COM initialised for the call when the thread
-// had not done so; false when they cannot be had or `use` fails.
+// The services, made once per thread and kept, on COM initialised for the
+// thread's life (a window's thread keeps its apartment anyway); nullptr when
+// they cannot be had.
+IAccPropServices* Services() {
+  thread_local IAccPropServices* services = nullptr;
+  thread_local bool tried = false;
+  if (!tried) {
+    tried = true;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // or already initialised: either will do
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                reinterpret_cast<void**>(&services)))) {
+      services = nullptr;
+    }
+  }
+  return services;
+}
+
+// Runs `use` with the services; false when they cannot be had or `use` fails.
 template <typename Use>
 bool WithServices(Use use) {
-  const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  bool done = false;
-  IAccPropServices* services = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                                 reinterpret_cast<void**>(&services)))) {
-    done = SUCCEEDED(use(*services));
-    services->Release();
-  }
-  if (SUCCEEDED(initialised)) CoUninitialize();
-  return done;
+  IAccPropServices* services = Services();
+  return services != nullptr && SUCCEEDED(use(*services));
 }
 
 bool SetString(HWND window, const MSAAPROPID& property, const std::wstring& text) {

@@ -9,11 +9,13 @@
 #include <utility>
 
 #include "common/window_placement.h"
+#include "gui/win32/accessibility_win32.h"
 #include "gui/win32/screens_win32.h"
 #include "gui/win32/text_edge_win32.h"
 #include "gui/win32/window_win32.h"
 #include "launcher/caption.h"
 #include "launcher/completion.h"
+#include "launcher/messages.h"
 
 namespace dartlaunch {
 namespace {
@@ -82,6 +84,13 @@ Win32LauncherWindow::Win32LauncherWindow(const LauncherServices& services, Progr
     ListView_InsertColumn(list_, 0, &column);
     SetWindowSubclass(list_, &Win32LauncherWindow::ListProcedure, kSubclassId,
                       reinterpret_cast<DWORD_PTR>(this));
+
+    // What a screen reader calls the field, the button and the list; no
+    // label stands before the field to name it. (The list's description,
+    // how many names it holds, follows ShowEntries.)
+    win32::SetAccessibleName(field_, win32::WideFromActive(EntryFieldAccessibleName()));
+    win32::SetAccessibleName(button_, win32::WideFromActive(DropDownButtonAccessibleName()));
+    win32::SetAccessibleName(list_, win32::WideFromActive(EntryListAccessibleName()));
 
     Arrange(GetDpiForWindow(window_));
     launcher_ = std::make_unique<Launcher>(services, static_cast<LauncherWindow&>(*this),
@@ -164,6 +173,8 @@ void Win32LauncherWindow::ShowEntries(const EntryList* entries) {
   if (entries == nullptr) CloseList();
   // The list view is told how many rows there are, never the rows themselves.
   ListView_SetItemCountEx(list_, RowCount(entries), 0);
+  win32::SetAccessibleDescription(
+      list_, win32::WideFromActive(EntryCountDescription(static_cast<std::size_t>(RowCount(entries)))));
 }
 
 void Win32LauncherWindow::HookDeactivation() { deactivationHooked_ = true; }

@@ -22,6 +22,7 @@ TEST(LauncherMessages, ExactTextsInUtf8) {
   // What a screen reader hears for the field and the list.
   EXPECT_EQ(EntryFieldAccessibleName(utf8), "起動する項目");
   EXPECT_EQ(EntryListAccessibleName(utf8), "項目の一覧");
+  EXPECT_EQ(DropDownButtonAccessibleName(utf8), "項目の一覧を表示");
   EXPECT_EQ(EntryCountDescription(0, utf8), "0 件");
   EXPECT_EQ(EntryCountDescription(1000000, utf8), "1000000 件");
 }

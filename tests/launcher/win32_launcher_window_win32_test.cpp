@@ -24,6 +24,7 @@
 #include "launcher/system_services.h"
 #include "platform/code_page.h"
 #include "tests/launcher/launcher_fakes.h"
+#include "tests/support/msaa_win32.h"
 #include "tests/support/temp_dir.h"
 
 namespace dartlaunch {
@@ -143,6 +144,26 @@ TEST(Win32LauncherWindowTest, StartUpGivesTheWindowItsPlaceCaptionAndList) {
   EXPECT_EQ(ListView_GetItemCount(rig.window->List()), 4);
   EXPECT_EQ(rig.window->DropDownLines(), 12);
   EXPECT_FALSE(rig.window->ListShown());
+}
+
+TEST(Win32LauncherWindowTest, ScreenReadersHearTheWindowTheFieldAndTheListOfEntries) {
+  Rig rig(Settings());
+  ASSERT_FALSE(rig.window->EndRequested());
+  const bool services = test::PropertyServicesWork();
+  RecordProperty("accessibility_property_services", services ? "yes" : "no (Wine: E_NOTIMPL)");
+
+  const test::MsaaReport window = test::AskMsaa(rig.window->Window());
+  ASSERT_EQ(window.result, S_OK);
+  EXPECT_EQ(window.name, L"DartLaunch");
+  const test::MsaaReport field = test::AskMsaa(rig.field());
+  ASSERT_TRUE(SUCCEEDED(field.result));
+  EXPECT_EQ(field.role, ROLE_SYSTEM_TEXT);
+  if (!services) return;  // nothing names the field, the button or the list under Wine
+  EXPECT_EQ(field.name, win32::WideFromActive(EntryFieldAccessibleName()));
+  EXPECT_EQ(test::AskMsaa(rig.window->DropButton()).name, win32::WideFromActive(DropDownButtonAccessibleName()));
+  const test::MsaaReport list = test::AskMsaa(rig.window->List());
+  EXPECT_EQ(list.name, win32::WideFromActive(EntryListAccessibleName()));
+  EXPECT_EQ(list.description, win32::WideFromActive(EntryCountDescription(4)));
 }
 
 TEST(Win32LauncherWindowTest, AnotherDpiMakesTheFieldTallerAndKeepsTheStoredWidth) {

@@ -156,7 +156,9 @@ TEST(AccessibleNameOf, EveryControlThatTakesTheFocusHasANameOfItsOwn) {
     const std::string name = AccessibleNameOf(layout.control);
     EXPECT_FALSE(name.empty()) << layout.name;
     EXPECT_NE(name, "...") << layout.name;
-    if (layout.tabIndex >= 0) EXPECT_TRUE(names.insert(name).second) << layout.name << " shares " << name;
+    if (layout.tabIndex >= 0) {
+      EXPECT_TRUE(names.insert(name).second) << layout.name << " shares " << name;
+    }
   }
 }
 

@@ -5,7 +5,6 @@
 #include "settings_editor/win32/win32_settings_dialog.h"
 
 #include <gtest/gtest.h>
-#include <oleacc.h>
 
 #include <map>
 #include <optional>
@@ -16,13 +15,13 @@
 
 #include "common/integer_text.h"
 #include "common/settings_file.h"
-#include "gui/win32/accessibility_win32.h"
 #include "gui/win32/text_edge_win32.h"
 #include "gui/win32/window_win32.h"
 #include "platform/code_page.h"
 #include "settings_editor/settings_store.h"
 #include "settings_editor/win32/win32_file_dialogs.h"
 #include "tests/settings_editor/scripted_dialogs.h"
+#include "tests/support/msaa_win32.h"
 #include "tests/support/temp_dir.h"
 
 namespace dartlaunch {
@@ -251,63 +250,25 @@ TEST_F(Win32SettingsDialogTest, EachLabelStandsRightBeforeItsFieldWhereWindowsLo
   }
 }
 
-// What MSAA reports for a window's client object, as a screen reader asks.
-struct Reported {
-  HRESULT nameResult = E_FAIL;
-  std::wstring name;
-  long role = -1;
-};
-
-Reported AskOleacc(HWND window) {
-  Reported reported;
-  IAccessible* object = nullptr;
-  reported.nameResult = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                                   reinterpret_cast<void**>(&object));
-  if (FAILED(reported.nameResult)) return reported;
-  VARIANT self;
-  VariantInit(&self);
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
-  BSTR name = nullptr;
-  reported.nameResult = object->get_accName(self, &name);
-  if (name) {
-    reported.name.assign(name, SysStringLen(name));
-    SysFreeString(name);
-  }
-  VARIANT role;
-  VariantInit(&role);
-  if (SUCCEEDED(object->get_accRole(self, &role)) && role.vt == VT_I4) reported.role = role.lVal;
-  object->Release();
-  return reported;
-}
-
-// Whether the accessibility property services take a name here (Windows
-// does; Wine's oleacc answers E_NOTIMPL).
-bool PropertyServicesWork() {
-  HWND scratch = CreateWindowExW(0, L"BUTTON", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
-  const bool works = win32::SetAccessibleName(scratch, L"probe");
-  DestroyWindow(scratch);
-  return works;
-}
-
 TEST_F(Win32SettingsDialogTest, ScreenReadersHearEveryControlByItsName) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   Open();
-  const bool services = PropertyServicesWork();
+  const bool services = test::PropertyServicesWork();
   RecordProperty("accessibility_property_services", services ? "yes" : "no (Wine: E_NOTIMPL)");
 
-  const Reported window = AskOleacc(dialog->Window());
-  ASSERT_EQ(window.nameResult, S_OK);
+  const test::MsaaReport window = test::AskMsaa(dialog->Window());
+  ASSERT_EQ(window.result, S_OK);
   EXPECT_EQ(window.name, L"DartLaunchOpt");
   EXPECT_EQ(window.role, services ? ROLE_SYSTEM_DIALOG : ROLE_SYSTEM_CLIENT);
 
   for (const ControlLayout& layout : kDialogLayout) {
     SCOPED_TRACE(layout.name);
-    const Reported control = AskOleacc(Control(layout.control));
-    ASSERT_TRUE(SUCCEEDED(control.nameResult));
+    const test::MsaaReport control = test::AskMsaa(Control(layout.control));
+    ASSERT_TRUE(SUCCEEDED(control.result));
     const std::wstring expected = win32::WideFromUtf8(AccessibleNameOf(layout.control));
-    if (layout.kind == ControlKind::Edit) EXPECT_EQ(control.role, ROLE_SYSTEM_TEXT);
+    if (layout.kind == ControlKind::Edit) {
+      EXPECT_EQ(control.role, ROLE_SYSTEM_TEXT);
+    }
     if (layout.kind == ControlKind::Label || LabelOf(layout.control)) {
       // The standard controls' own names: a field by its label.
       EXPECT_EQ(control.name, expected);
