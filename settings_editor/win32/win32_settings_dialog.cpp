@@ -144,11 +144,16 @@ void Win32SettingsDialog::CreateControls() {
     if (!controls_[i]) win32::ThrowLastError("CreateWindowExW");
   }
   SendMessageW(Control(DialogControl::SettingsNameEdit), EM_SETREADONLY, TRUE, 0);
+  displayNameLabel_ = CreateWindowExW(
+      0, L"STATIC", win32::WideFromUtf8(AccessibleNameOf(DialogControl::DisplayNameEdit)).c_str(),
+      WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!displayNameLabel_) win32::ThrowLastError("CreateWindowExW");
 
   // Tab moves through the controls in their stacking order: put the ones that
   // take the focus on top, in the order of their tab positions, each field
   // right after its label, which Tab passes over and which names the field
-  // for assistive technology.
+  // for assistive technology (the display name field after its hidden one;
+  // without it the field would take the name of a label further back).
   std::vector<DialogControl> tabOrder(kDialogLayout.size(), DialogControl::OkButton);
   std::vector<bool> tabbed(kDialogLayout.size(), false);
   for (const ControlLayout& layout : kDialogLayout) {
@@ -169,6 +174,7 @@ void Win32SettingsDialog::CreateControls() {
   for (std::size_t position = 0; position < tabOrder.size(); ++position) {
     if (!tabbed[position]) continue;
     if (const std::optional<DialogControl> label = LabelOf(tabOrder[position])) stack(Control(*label));
+    if (tabOrder[position] == DialogControl::DisplayNameEdit) stack(displayNameLabel_);
     stack(Control(tabOrder[position]));
   }
   DescribeForAccessibility();
@@ -177,11 +183,10 @@ void Win32SettingsDialog::CreateControls() {
 
 void Win32SettingsDialog::DescribeForAccessibility() {
   win32::SetAccessibleRole(window_, ROLE_SYSTEM_DIALOG);
-  // Fields with a label are named by it; the rest by their caption, unless
-  // that says nothing of what they are for (the "..." buttons, the display
-  // name field without a label of its own).
+  // Fields are named by the label before them; the rest by their caption,
+  // unless that says nothing of what they are for (the "..." buttons).
   for (const ControlLayout& layout : kDialogLayout) {
-    if (layout.kind == ControlKind::Label || LabelOf(layout.control)) continue;
+    if (layout.kind == ControlKind::Label || layout.kind == ControlKind::Edit) continue;
     const char* name = AccessibleNameOf(layout.control);
     if (std::string_view(name) != layout.caption) {
       win32::SetAccessibleName(Control(layout.control), win32::WideFromUtf8(name));
@@ -245,6 +250,7 @@ LRESULT CALLBACK Win32SettingsDialog::WindowProcedure(HWND window, UINT message,
     dialog->controls_.fill(nullptr);
     dialog->tabOrder_.clear();
     dialog->lastFocus_ = nullptr;
+    dialog->displayNameLabel_ = nullptr;
     if (dialog->ended_) dialog->ended_();
     return DefWindowProcW(window, message, wParam, lParam);
   }

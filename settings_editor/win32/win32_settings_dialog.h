@@ -46,6 +46,10 @@ class Win32SettingsDialog : public SettingsEditorView {
 
   HWND Window() const { return window_; }
   HWND Control(DialogControl control) const { return controls_[static_cast<std::size_t>(control)]; }
+  // The hidden static label right before the display name field, which has
+  // no label of its own: it names the field for assistive technology (an
+  // edit control is named by the static control before it).
+  HWND DisplayNameLabel() const { return displayNameLabel_; }
   // The control's identifier (GetDlgCtrlID), the same for every dialog.
   static int ControlId(DialogControl control) { return kFirstControlId + static_cast<int>(control); }
   SettingsEditor& Editor() { return editor_; }
@@ -93,6 +97,7 @@ class Win32SettingsDialog : public SettingsEditorView {
   HFONT font_ = nullptr;
   HBRUSH silverBrush_ = nullptr;
   std::array<HWND, kDialogLayout.size()> controls_{};
+  HWND displayNameLabel_ = nullptr;
   std::array<FieldColour, kDialogLayout.size()> colours_{};
   // The controls that take the focus, in their Tab order.
   std::vector<HWND> tabOrder_;

@@ -76,6 +76,14 @@ SETTINGS = ini_text(SETTINGS_TEXT)
 
 NOT_AN_INTEGER = "'{}' は整数ではありません"
 
+# The names MSAA gives the dialog's fields, in stacking order: each by the
+# label right before it (the display name field by a hidden one). MSAA's role
+# of an edit control.
+FIELD_NAMES = ["INIファイル", "DATファイル", "横幅", "開くアプリ（マクロも一緒に書く）",
+               "Shift+Enter時のアプリ（マクロも一緒に書く）", "設定ファイルを開くエディタ",
+               "タイトルバーに表示する名前", "ドロップダウンの行数"]
+ROLE_SYSTEM_TEXT = 42
+
 # Pictures are taken once a window has had this long to paint itself.
 PAINT_SETTLE = 0.4
 
@@ -265,6 +273,26 @@ class Win32SettingsEditorTest(WineTestCase):
         self.click_control(window, BUTTON_CANCEL)
         self.assert_exits(editor)
         self.assertTrue(other.running(), "the other program ended")
+
+    def test_screen_readers_hear_the_dialog_and_each_field_by_its_label(self):
+        # What MSAA tells a screen reader (window_probe asks oleacc from its
+        # own process), as far as Wine answers: the dialog by its caption,
+        # each field by the label right before it, the rest by their
+        # captions. Wine keeps none of the names set through the
+        # accessibility property services (the "..." buttons'): there the
+        # captions are heard.
+        editor, window = self.open_editor()
+        listed = self.wine_window(window)
+        self.assertEqual(listed.accessible_name, CAPTION)
+        told = [(c.window_class.lower(), c.accessible_role, c.accessible_name) for c in listed.children]
+        fields = [name for kind, role, name in told if kind == "edit"]
+        self.assertEqual(fields, FIELD_NAMES, self.situation())
+        self.assertEqual({role for kind, role, name in told if kind == "edit"}, {ROLE_SYSTEM_TEXT})
+        for control in listed.children:
+            if control.window_class.lower() != "edit":
+                self.assertEqual(control.accessible_name, control.text, control)
+        self.click_control(window, BUTTON_CANCEL)
+        self.assert_exits(editor)
 
     def take(self, name, window):
         """A picture of `window` with its frame, kept as an artifact, and the

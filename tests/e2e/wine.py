@@ -20,7 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from dataclasses import dataclass, field
+from dataclasses import dataclass, field, replace
 from pathlib import Path, PureWindowsPath
 
 from desktop import (EXIT_TIMEOUT, START_TIMEOUT, Program, WaitTimeout, _end_with_parent, end_pid,
@@ -61,6 +61,8 @@ class WineControl:
     window_class: str
     place: tuple
     text: str
+    accessible_role: int = -1   # what MSAA tells a screen reader: ROLE_SYSTEM_* (-1: none)
+    accessible_name: str = ""
 
 
 @dataclass
@@ -76,6 +78,8 @@ class WineWindow:
     # The window with the keyboard focus in its thread, as a WineControl,
     # when it is this window or one of its children; else None.
     focus: WineControl = None
+    accessible_role: int = -1  # what MSAA tells a screen reader about its client area
+    accessible_name: str = ""
 
     def texts(self, window_class=None):
         """The texts of its child windows (those of `window_class` only, if given)."""
@@ -109,6 +113,13 @@ def parse_probe(text):
             windows[-1].title = unescape(value)
         elif key == "rect":
             windows[-1].rect = tuple(int(n) for n in value.split())
+        elif key == "accessible":
+            role, _, name = value.partition(" ")
+            told = {"accessible_role": int(role), "accessible_name": unescape(name)}
+            if windows[-1].children:
+                windows[-1].children[-1] = replace(windows[-1].children[-1], **told)
+            else:
+                windows[-1].accessible_role, windows[-1].accessible_name = told.values()
         elif key in ("child", "focus"):
             cls, left, top, width, height, child_text = (value.split(" ", 5) + [""])[:6]
             control = WineControl(unescape(cls), (int(left), int(top), int(width), int(height)), unescape(child_text))

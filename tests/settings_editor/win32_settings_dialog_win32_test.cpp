@@ -141,7 +141,13 @@ TEST_F(Win32SettingsDialogTest, ControlsAreBuiltFromTheLayoutTable) {
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     children.insert(child);
   }
-  EXPECT_EQ(children.size(), kDialogLayout.size());
+  // The table's controls and the display name field's hidden label.
+  EXPECT_EQ(children.size(), kDialogLayout.size() + 1);
+  HWND hiddenLabel = shown.DisplayNameLabel();
+  ASSERT_TRUE(children.count(hiddenLabel));
+  EXPECT_EQ(ClassName(hiddenLabel), L"Static");
+  EXPECT_FALSE(IsWindowVisible(hiddenLabel));
+  EXPECT_FALSE(GetWindowLongPtrW(hiddenLabel, GWL_STYLE) & WS_TABSTOP);
 
   for (const ControlLayout& layout : kDialogLayout) {
     SCOPED_TRACE(layout.name);
@@ -248,6 +254,11 @@ TEST_F(Win32SettingsDialogTest, EachLabelStandsRightBeforeItsFieldWhereWindowsLo
       EXPECT_EQ(GetWindow(Control(layout.control), GW_HWNDPREV), Control(*label)) << layout.name;
     }
   }
+  // The field without a label of its own has a hidden one: otherwise the
+  // label of a field further back would name it.
+  EXPECT_EQ(GetWindow(Control(DialogControl::DisplayNameEdit), GW_HWNDPREV), dialog->DisplayNameLabel());
+  EXPECT_EQ(win32::WindowText(dialog->DisplayNameLabel()),
+            win32::WideFromUtf8(AccessibleNameOf(DialogControl::DisplayNameEdit)));
 }
 
 TEST_F(Win32SettingsDialogTest, ScreenReadersHearEveryControlByItsName) {
@@ -269,12 +280,11 @@ TEST_F(Win32SettingsDialogTest, ScreenReadersHearEveryControlByItsName) {
     if (layout.kind == ControlKind::Edit) {
       EXPECT_EQ(control.role, ROLE_SYSTEM_TEXT);
     }
-    if (layout.kind == ControlKind::Label || LabelOf(layout.control)) {
-      // The standard controls' own names: a field by its label.
+    if (layout.kind == ControlKind::Label || layout.kind == ControlKind::Edit || services) {
+      // The standard controls' own names, a field's by its label; the
+      // buttons' through the services.
       EXPECT_EQ(control.name, expected);
-    } else if (services) {
-      EXPECT_EQ(control.name, expected);
-    } else if (layout.kind != ControlKind::Edit) {
+    } else {
       // Without the services a button is heard by its caption.
       EXPECT_EQ(control.name, win32::WideFromUtf8(layout.caption));
     }

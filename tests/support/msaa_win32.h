@@ -11,6 +11,10 @@
 
 namespace dartlaunch::test {
 
+// IID_IAccessible. The import library of oleacc has a symbol of that name,
+// but as a function's stub, not the GUID (reading it gives E_NOINTERFACE).
+inline constexpr IID kIAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
 struct MsaaReport {
   HRESULT result = E_FAIL;  // of AccessibleObjectFromWindow, then get_accName
   std::wstring name;
@@ -21,7 +25,7 @@ struct MsaaReport {
 inline MsaaReport AskMsaa(HWND window) {
   MsaaReport report;
   IAccessible* object = nullptr;
-  report.result = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+  report.result = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), kIAccessible,
                                              reinterpret_cast<void**>(&object));
   if (FAILED(report.result)) return report;
   VARIANT self;

@@ -23,10 +23,16 @@
 //                    thread (GetGUIThreadInfo), as a child line, when it is
 //                    this window itself or one of its children; no line when
 //                    the focus is elsewhere or on no window
+//   accessible <role> <name>
+//                    after a window's title and after each child: what a
+//                    screen reader is told through MSAA (oleacc's object for
+//                    the window's client area): its role (decimal ROLE_SYSTEM_*,
+//                    -1 when none) and its name
 //   end              last line
 // Texts are UTF-8 with every byte outside "!".."~" and every "%" written as
 // %XX (hex), as argv_recorder writes them. Exit status 0.
 #include <windows.h>
+#include <oleacc.h>
 #include <fcntl.h>
 #include <io.h>
 
@@ -82,8 +88,37 @@ std::string Described(HWND window) {
          Escaped(TextOf(window));
 }
 
+// IID_IAccessible (the import library's symbol of that name is a stub).
+constexpr IID kIAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+// The "accessible" line of `window`.
+std::string AccessibleLine(HWND window) {
+  long role = -1;
+  std::wstring name;
+  IAccessible* object = nullptr;
+  if (SUCCEEDED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), kIAccessible,
+                                           reinterpret_cast<void**>(&object)))) {
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR text = nullptr;
+    if (SUCCEEDED(object->get_accName(self, &text)) && text) {
+      name.assign(text, SysStringLen(text));
+      SysFreeString(text);
+    }
+    VARIANT reported;
+    VariantInit(&reported);
+    if (SUCCEEDED(object->get_accRole(self, &reported)) && reported.vt == VT_I4) role = reported.lVal;
+    object->Release();
+  }
+  return "accessible " + std::to_string(role) + " " + Escaped(name) + "\n";
+}
+
 BOOL CALLBACK ListChild(HWND child, LPARAM out) {
-  *reinterpret_cast<std::string*>(out) += "child " + Described(child) + "\n";
+  auto* text = reinterpret_cast<std::string*>(out);
+  *text += "child " + Described(child) + "\n";
+  *text += AccessibleLine(child);
   return TRUE;
 }
 
@@ -99,6 +134,7 @@ BOOL CALLBACK ListWindow(HWND window, LPARAM out) {
   *text += "pid " + std::to_string(pid) + "\n";
   *text += "class " + Escaped(ClassOf(window)) + "\n";
   *text += "title " + Escaped(TextOf(window)) + "\n";
+  *text += AccessibleLine(window);
   RECT outer{};
   GetWindowRect(window, &outer);
   *text += "rect " + std::to_string(outer.left) + " " + std::to_string(outer.top) + " " +
@@ -117,6 +153,7 @@ BOOL CALLBACK ListWindow(HWND window, LPARAM out) {
 }  // namespace
 
 int main() {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   std::string text;
   EnumWindows(ListWindow, reinterpret_cast<LPARAM>(&text));
   text += "end\n";
