@@ -2,12 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <xcb/xcb.h>
+
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <QWindow>
 #include <QString>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,6 +140,21 @@ void WindowSystemReady() {
 
 bool IsNativeWayland() {
   return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+FocusHolder KeyboardFocusHolder() {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  if (connection == nullptr) return FocusHolder::kUnknown;
+  const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
+      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
+  if (!reply) return FocusHolder::kUnknown;
+  // None and PointerRoot are no window of ours either.
+  const xcb_window_t focus = reply->focus;
+  for (const QWindow* window : QGuiApplication::allWindows()) {
+    if (window->handle() != nullptr && window->winId() == focus) return FocusHolder::kThisProgram;
+  }
+  return FocusHolder::kAnotherWindow;
 }
 
 }  // namespace dartlaunch::gui

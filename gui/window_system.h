@@ -44,4 +44,18 @@ void WindowSystemReady();
 // windows nor learn where they are.
 bool IsNativeWayland();
 
+// Who holds the keyboard focus as the window system has it now.
+enum class FocusHolder {
+  kThisProgram,    // one of this program's windows
+  kAnotherWindow,  // another program's window, or no window at all
+  kUnknown,        // the window system does not tell (Wayland, offscreen)
+};
+
+// On X11 a window manager that moves or resizes a window, or shows its
+// window menu, grabs the keyboard: the program is told that its window lost
+// the focus, and Qt makes the application inactive, though the focus stays
+// on the window and comes back to it when the grab ends. Asking where the
+// focus is tells that apart from activation going to another window.
+FocusHolder KeyboardFocusHolder();
+
 }  // namespace dartlaunch::gui

@@ -23,7 +23,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-dejavu-core
-  xvfb xauth openbox xdotool x11-utils x11-xserver-utils wmctrl imagemagick python3
+  xvfb xauth openbox fluxbox xdotool x11-utils x11-xserver-utils wmctrl imagemagick python3
   suckless-tools rofi libxcb1-dev libxcb-xtest0-dev libxcb-damage0-dev
   libxkbcommon-dev xkb-data x11-xkb-utils
   fcitx5 fcitx5-anthy fcitx5-frontend-qt6 dbus weston xwayland qt6-wayland

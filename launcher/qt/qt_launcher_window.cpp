@@ -132,6 +132,10 @@ QtLauncherWindow::QtLauncherWindow(const LauncherServices& services, ProgramFile
   outerWidth_ = 173;
   FitOuterSize();
 
+  grabWatch_ = new QTimer(this);
+  grabWatch_->setInterval(100);
+  connect(grabWatch_, &QTimer::timeout, this, [this] { WatchGrabbedFocus(); });
+
   launcher_ = std::make_unique<Launcher>(services, static_cast<LauncherWindow&>(*this),
                                          std::move(files), std::move(arguments));
   launcher_->Start();
@@ -189,8 +193,13 @@ void QtLauncherWindow::HookDeactivation() {
           [this](Qt::ApplicationState state) {
             // A window kept hidden for later (a resident launcher's next one,
             // neither shown nor closed yet) has nothing to close.
-            if (state != Qt::ApplicationActive && (isVisible() || closed_)) {
+            if (state == Qt::ApplicationActive) return;
+            // Closing releases the files once per request, whatever holds
+            // the focus meanwhile.
+            if (closed_) {
               launcher_->OnDeactivated();
+            } else if (isVisible()) {
+              OnActivationLost();
             }
           });
 }
@@ -225,6 +234,29 @@ void QtLauncherWindow::changeEvent(QEvent* event) {
   if (event->type() != QEvent::ActivationChange) return;
   if (isActiveWindow() || !isVisible() || closed_) return;
   if (ActivationStayedWithUs()) return;
+  OnActivationLost();
+}
+
+void QtLauncherWindow::OnActivationLost() {
+  if (gui::KeyboardFocusHolder() == gui::FocusHolder::kThisProgram) {
+    // The window manager grabbed the keyboard to move or resize the window
+    // or for its window menu. Qt reports no second loss of activation when
+    // the focus then moves on to another window, so where it is is asked
+    // again until the grab ends.
+    if (!grabWatch_->isActive()) grabWatch_->start();
+    return;
+  }
+  grabWatch_->stop();
+  launcher_->OnDeactivated();
+}
+
+void QtLauncherWindow::WatchGrabbedFocus() {
+  if (closed_ || !isVisible() || QGuiApplication::applicationState() == Qt::ApplicationActive) {
+    grabWatch_->stop();
+    return;
+  }
+  if (gui::KeyboardFocusHolder() == gui::FocusHolder::kThisProgram) return;
+  grabWatch_->stop();
   launcher_->OnDeactivated();
 }
 

@@ -13,7 +13,10 @@
 // With the list down, keys go through the same handlers as with the list up.
 // The window closes when another program becomes active (once start-up hooked
 // that) or when the window loses activation to another program's window; its
-// own drop-down list and message boxes do not count.
+// own drop-down list and message boxes do not count, nor does the window
+// manager moving or resizing the window or showing its window menu: where the
+// window system tells where the keyboard focus is (X11), the window closes
+// only once the focus is on another window.
 #pragma once
 
 #include <QWidget>
@@ -26,6 +29,7 @@
 #include "launcher/launcher_services.h"
 
 class QComboBox;
+class QTimer;
 class QKeyEvent;
 class QInputMethodEvent;
 
@@ -102,6 +106,11 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   // True when activation went to one of this program's own windows that
   // belong to the launcher (its list, its message boxes).
   bool ActivationStayedWithUs() const;
+  // This program lost activation: closes, unless the keyboard focus is still
+  // on one of its windows (a window manager's grab), which is then watched
+  // until it comes back or goes elsewhere.
+  void OnActivationLost();
+  void WatchGrabbedFocus();
 
   QComboBox* combo_ = nullptr;
   EntryListModel* model_ = nullptr;
@@ -117,6 +126,7 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   int editDepth_ = 0;        // inside EditField: changes are gathered
   bool changedInEdit_ = false;
   bool fillingList_ = false; // the list is being filled or emptied: no change
+  QTimer* grabWatch_ = nullptr;  // runs while a grab holds activation away
 };
 
 }  // namespace dartlaunch

@@ -239,10 +239,12 @@ class Program:
 
 
 class Desktop:
-    """Xvfb on a free display with openbox managing its windows."""
+    """Xvfb on a free display with a window manager (openbox unless told
+    otherwise) managing its windows."""
 
-    def __init__(self, width=1280, height=800):
+    def __init__(self, width=1280, height=800, window_manager="openbox"):
         self.size = (width, height)
+        self.window_manager = window_manager
         self.home = Path(tempfile.mkdtemp(prefix="dartlaunch-e2e-desktop-"))
         temporary_dirs.add(self.home)
         self.display = None
@@ -275,16 +277,27 @@ class Desktop:
         finally:
             os.close(read_end)
         self.display = ":" + number.decode().strip()
-        with open(self.home / "openbox.log", "wb") as log:
-            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(), stdin=subprocess.DEVNULL,
+        wm = self.window_manager
+        if shutil.which(wm) is None:
+            raise AssertionError(f"{wm} is not installed (scripts/dev.sh installs it)")
+        argv = ["openbox", "--sm-disable"] if wm == "openbox" else [wm]
+        if wm == "fluxbox":
+            # Without a background of its own, fluxbox's first start tries to
+            # set a wallpaper and reports the failure in a window of its own.
+            config = self.home / ".fluxbox"
+            config.mkdir(exist_ok=True)
+            (config / "overlay").write_text("background: none\n")
+            (config / "init").write_text(f"session.styleOverlay: {config / 'overlay'}\n")
+        with open(self.home / f"{wm}.log", "wb") as log:
+            self.wm = subprocess.Popen(argv, env=self.env(), stdin=subprocess.DEVNULL,
                                        stdout=log, stderr=subprocess.STDOUT, preexec_fn=_end_with_parent)
-        wait_until(self._wm_ready, START_TIMEOUT, "openbox to manage the display",
-                   lambda: self._log("openbox.log"))
+        wait_until(self._wm_ready, START_TIMEOUT, f"{wm} to manage the display",
+                   lambda: self._log(f"{wm}.log"))
         return self
 
     def _wm_ready(self):
         if self.wm.poll() is not None:
-            raise AssertionError("openbox ended\n" + self._log("openbox.log"))
+            raise AssertionError(f"{self.window_manager} ended\n" + self._log(f"{self.window_manager}.log"))
         out = self.tool(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
         return "window id" in out
 

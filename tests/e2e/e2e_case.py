@@ -89,6 +89,7 @@ def parse_ini(data):
 
 class DesktopTestCase(unittest.TestCase):
     desktop = None
+    window_manager = "openbox"
     file_encoding = "utf-8"  # of the settings file and entry list, for failure reports
 
     @classmethod
@@ -102,7 +103,7 @@ class DesktopTestCase(unittest.TestCase):
     def start_desktop(cls):
         become_subreaper()
         end_cleanly_on_sigterm()
-        cls.desktop = Desktop()
+        cls.desktop = Desktop(window_manager=cls.window_manager)
         cls.addClassCleanup(cls.desktop.stop)
         cls.desktop.start()
 
