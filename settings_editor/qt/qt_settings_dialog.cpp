@@ -8,6 +8,9 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -71,9 +74,20 @@ QtSettingsDialog::QtSettingsDialog(SettingsStore& store, FileDialogRunner& dialo
   gui::ApplyButtonFaceColour(*this);
   gui::ApplyWindowFont(*this);
 
+  form_ = new QWidget;
+  form_->setObjectName(QStringLiteral("settingsForm"));
+  form_->setFixedSize(kDialogClientWidth, kDialogClientHeight);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("settingsScrollArea"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  // The controls take the focus; Tab into a control out of view scrolls to it.
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  scroll_->setWidget(form_);  // the form fills itself with the dialog's colour
+  scroll_->setGeometry(rect());
+
   std::vector<QWidget*> tabOrder(kDialogLayout.size(), nullptr);
   for (const ControlLayout& layout : kDialogLayout) {
-    QWidget* control = CreateControl(this, layout);
+    QWidget* control = CreateControl(form_, layout);
     controls_[static_cast<std::size_t>(layout.control)] = control;
     if (layout.tabIndex >= 0) {
       tabOrder[static_cast<std::size_t>(layout.tabIndex)] = control;
@@ -129,6 +143,53 @@ QtSettingsDialog::QtSettingsDialog(SettingsStore& store, FileDialogRunner& dialo
   onClick(DialogControl::CancelButton, &SettingsEditor::Cancel);
 
   editor_.Start(files, arguments);
+  FitToScreen();
+}
+
+void QtSettingsDialog::FitToScreen() {
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  // Before the window manager has framed the window its frame is not known
+  // (nothing); the next move, once it is, fits again.
+  const QRect frame = frameGeometry();
+  const QRect client = geometry();
+  const int frameWidth = frame.width() - client.width();
+  const int frameHeight = frame.height() - client.height();
+  QSize size(kDialogClientWidth, kDialogClientHeight);
+  const int roomHeight = area.height() - frameHeight;
+  if (size.height() > roomHeight) {
+    size.setHeight(std::max(roomHeight, 100));
+    // Room for the vertical scroll bar, so that no horizontal one is needed.
+    size.rwidth() += scroll_->verticalScrollBar()->sizeHint().width();
+  }
+  size.setWidth(std::min(size.width(), std::max(area.width() - frameWidth, 100)));
+  if (this->size() != size || minimumSize() != size || maximumSize() != size) setFixedSize(size);
+
+  if (placedOnScreen_ || !isVisible() || frameHeight <= 0) return;
+  placedOnScreen_ = true;
+  // Opened where part of it (OK and Cancel at the bottom) would be off the
+  // area: moved onto it as far as needed.
+  const QRect placed = frameGeometry();
+  const int left = std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width()));
+  const int top = std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height()));
+  if (left != placed.left() || top != placed.top()) move(left, top);
+}
+
+void QtSettingsDialog::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FitToScreen();
+}
+
+void QtSettingsDialog::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // The frame becomes known once the window is framed; the screen may change.
+  FitToScreen();
+}
+
+void QtSettingsDialog::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  scroll_->setGeometry(rect());
 }
 
 void QtSettingsDialog::OnShowSettingsInTitleToggled() {

@@ -2,7 +2,12 @@
 // edit field or a check box, OK and Cancel, built from dialog_layout.h. The
 // logic lives in SettingsEditor; this class is its view and forwards the
 // controls' events to it.
-#pragma once
+//
+// The controls keep their designed places on a form of the designed client
+// size. Where the screen's available area cannot hold the dialog at that size
+// (a small screen at a high scale), the dialog shrinks to fit it and the form
+// scrolls, so that OK and Cancel stay reachable; a dialog that ran off the
+// area's edge when it first showed is moved back onto it.
 
 #include <QColor>
 #include <QWidget>
@@ -18,6 +23,7 @@
 class QCheckBox;
 class QCloseEvent;
 class QLineEdit;
+class QScrollArea;
 
 namespace dartlaunch {
 
@@ -53,6 +59,9 @@ class QtSettingsDialog : public QWidget, public SettingsEditorView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void OnShowSettingsInTitleToggled();
@@ -61,7 +70,14 @@ class QtSettingsDialog : public QWidget, public SettingsEditorView {
   QWidget* Control(DialogControl control) const;
   QLineEdit* Edit(DialogControl control) const;
   QCheckBox* Box(DialogControl control) const;
+  // The designed size, or less where the available area of the dialog's
+  // screen, less the window frame, is smaller; until the dialog first shows
+  // with a known frame, also moves it onto that area.
+  void FitToScreen();
 
+  QScrollArea* scroll_ = nullptr;
+  QWidget* form_ = nullptr;
+  bool placedOnScreen_ = false;
   std::array<QWidget*, kDialogLayout.size()> controls_{};
   SettingsEditor editor_;
 };

@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -112,6 +114,7 @@ class QtSettingsDialogTest : public QObject {
   void errorsShowInAWarningBoxAndTheDialogStays();
   void opensAtTheStoredPositionOnAScreen();
   void screenReadersHearEveryControlByItsName();
+  void fitsTheScreenWithOkAndCancelReachable();
 };
 
 void QtSettingsDialogTest::dialogMatchesItsDesign() {
@@ -571,6 +574,57 @@ void QtSettingsDialogTest::screenReadersHearEveryControlByItsName() {
   // The captions shown stay as designed.
   QCOMPARE(d.Get<QPushButton>("browseSettingsFileButton")->text(), QStringLiteral("..."));
   QCOMPARE(d.Get<QLabel>("widthLabel")->text(), QStringLiteral("横幅"));
+}
+
+// Also run by CTest on a 1280x800 screen at scale 2, whose available area is
+// less tall than the designed dialog.
+void QtSettingsDialogTest::fitsTheScreenWithOkAndCancelReachable() {
+  test::TempDir dir;
+  // Placed low enough that the designed dialog would run off the bottom.
+  dir.Write("dartlaunch.ini", "[Pos]\nTop=300\nLeft=30\n");
+  Dialog d(dir);
+  QtSettingsDialog& window = d.window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  const QRect area = window.screen()->availableGeometry();
+  QTRY_VERIFY2(area.contains(window.frameGeometry()), "the dialog runs off the screen's available area");
+  QCOMPARE(window.minimumSize(), window.maximumSize());
+  auto* ok = d.Get<QPushButton>("okButton");
+  auto* cancel = d.Get<QPushButton>("cancelButton");
+  const auto shown = [&window](QWidget* control) {
+    return QRect(QPoint(0, 0), window.size())
+        .contains(QRect(control->mapTo(&window, QPoint(0, 0)), control->size()));
+  };
+  const int frameHeight = window.frameGeometry().height() - window.height();
+  if (area.height() - frameHeight >= kDialogClientHeight) {
+    // Room enough: the designed dialog, nothing scrolls.
+    QCOMPARE(window.size(), QSize(kDialogClientWidth, kDialogClientHeight));
+    QCOMPARE(ok->mapTo(&window, QPoint(0, 0)), QPoint(48, 408));
+    QVERIFY(shown(cancel));
+    return;
+  }
+  QVERIFY(window.height() < kDialogClientHeight);
+  auto* scroll = window.findChild<QScrollArea*>();
+  QVERIFY(scroll != nullptr);
+  QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+  QVERIFY(scroll->verticalScrollBar()->isVisible());
+  QVERIFY(!shown(ok));
+  // Tab from the control before OK brings OK into view, and Cancel with it.
+  const ControlLayout& okLayout = kDialogLayout[static_cast<std::size_t>(DialogControl::OkButton)];
+  const auto before = std::find_if(kDialogLayout.begin(), kDialogLayout.end(), [&](const ControlLayout& l) {
+    return l.tabIndex == okLayout.tabIndex - 1;
+  });
+  QVERIFY(before != kDialogLayout.end());
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  d.Get<QWidget>(before->name)->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), ok);
+  QVERIFY(shown(ok));
+  QVERIFY(shown(cancel));
+  QSignalSpy ended(&window, &QtSettingsDialog::programEnded);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  QCOMPARE(ended.count(), 1);
 }
 
 }  // namespace dartlaunch
