@@ -157,4 +157,26 @@ FocusHolder KeyboardFocusHolder() {
   return FocusHolder::kAnotherWindow;
 }
 
+QPoint PlacementError(const QWindow& window) {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  if (connection == nullptr || window.handle() == nullptr) return {};
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  if (screen == nullptr) return {};
+  const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
+      xcb_translate_coordinates_reply(
+          connection,
+          xcb_translate_coordinates(connection, static_cast<xcb_window_t>(window.winId()), screen->root, 0, 0),
+          nullptr),
+      &std::free);
+  if (!reply) return {};
+  // X has device pixels; Qt's are those divided by the scale (the same for
+  // every screen under QT_SCALE_FACTOR).
+  const qreal ratio = window.devicePixelRatio();
+  const QPoint actual(qRound(reply->dst_x / ratio), qRound(reply->dst_y / ratio));
+  const QPoint error = actual - window.mapToGlobal(QPoint(0, 0));
+  // A pixel either way is rounding at a fractional scale.
+  return std::abs(error.x()) <= 1 && std::abs(error.y()) <= 1 ? QPoint() : error;
+}
+
 }  // namespace dartlaunch::gui

@@ -1,6 +1,10 @@
 // Opening the window system, before and around QApplication's creation.
 #pragma once
 
+#include <QPoint>
+
+class QWindow;
+
 namespace dartlaunch::gui {
 
 // Call first in main, before the QApplication is created. `programName` is
@@ -57,5 +61,13 @@ enum class FocusHolder {
 // on the window and comes back to it when the grab ends. Asking where the
 // focus is tells that apart from activation going to another window.
 FocusHolder KeyboardFocusHolder();
+
+// How far the window system has `window`'s client area from where Qt has
+// it, in Qt's (logical) pixels: null where they agree (to a pixel) or where the window
+// system does not tell (Wayland, offscreen). weston's window manager for
+// Xwayland frames a window without telling it where it went, so Qt's idea of
+// its place stays where the window asked to be; windows placed by that idea
+// (the dropped-down list) would land off by the frame.
+QPoint PlacementError(const QWindow& window);
 
 }  // namespace dartlaunch::gui

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMargins>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <system_error>
@@ -115,6 +116,7 @@ QtLauncherWindow::QtLauncherWindow(const LauncherServices& services, ProgramFile
   QWidget* listWindow = combo_->view()->window();
   listWindow->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
   listWindow->setAttribute(Qt::WA_ShowWithoutActivating);
+  listWindow->installEventFilter(this);
   combo_->setCurrentIndex(-1);
   // What a screen reader calls the field and the list; the list also tells
   // how many names it holds (ShowEntries).
@@ -366,6 +368,12 @@ void QtLauncherWindow::FitOuterSize() {
 // --- keys ----------------------------------------------------------------------
 
 bool QtLauncherWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == combo_->view()->window()) {
+    // However the list drops down (typing, F4, the button), its place is
+    // set by then and the window not yet mapped.
+    if (event->type() == QEvent::Show) PlaceDropDown();
+    return QWidget::eventFilter(watched, event);
+  }
   if (watched == combo_->lineEdit()) {
     // On activation the text field drops its selection later on, unless it
     // has the focus, which the dropped-down list holds. Keys typed right
@@ -511,6 +519,21 @@ void QtLauncherWindow::DropDown() {
     combo_->lineEdit()->setText(text);
     combo_->lineEdit()->setCursorPosition(cursor);
   }
+}
+
+void QtLauncherWindow::PlaceDropDown() {
+  if (windowHandle() == nullptr) return;
+  const QPoint error = gui::PlacementError(*windowHandle());
+  if (error.isNull()) return;
+  QWidget* list = combo_->view()->window();
+  const QRect field(combo_->mapToGlobal(QPoint(0, 0)) + error, combo_->size());
+  const QScreen* screen = QGuiApplication::screenAt(field.center());
+  const QRect area = (screen != nullptr ? screen : this->screen())->availableGeometry();
+  QPoint place(field.left(), field.bottom() + 1);
+  if (place.y() + list->height() > area.bottom() + 1 && field.top() - list->height() >= area.top()) {
+    place.setY(field.top() - list->height());
+  }
+  list->move(place);
 }
 
 bool QtLauncherWindow::PopupShown() const { return combo_->view()->isVisible(); }

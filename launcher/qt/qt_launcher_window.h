@@ -95,6 +95,10 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   // Up/Down and paging in the dropped-down view: the row's name goes into the field.
   void NavigateList(QKeyEvent* event);
   void DropDown();
+  // Where the window system has the window elsewhere than Qt believes (weston's
+  // Xwayland), moves the shown list to just below the field, or above it
+  // where the screen ends below.
+  void PlaceDropDown();
   // Sizes the hidden drop-down list as it will drop down and draws it once
   // off screen, so that the first drop-down finds the drawing caches filled.
   void PrepareDropDownDrawing();

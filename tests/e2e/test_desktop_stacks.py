@@ -274,6 +274,79 @@ class WaylandTest(unittest.TestCase):
         self.assertGreaterEqual(int(pos["top"]), 0, pos)
         self.assertGreaterEqual(int(pos["left"]), 0, pos)
 
+    def x_geometry(self, weston, wid):
+        """(x, y, width, height) of X window `wid` on weston's X server, or None."""
+        info = subprocess.run(["xwininfo", "-id", str(wid)], env=weston.env(), capture_output=True,
+                              timeout=10).stdout.decode()
+        if "IsViewable" not in info:
+            return None
+        field = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        return tuple(int(field[k].strip()) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                                        "Width", "Height"))
+
+    def test_with_xwayland_the_dropped_down_list_is_clear_of_the_field(self):
+        weston = Weston(xwayland=True)
+        self.addCleanup(weston.stop)
+        env = weston.env()
+        root_info = subprocess.run(["xwininfo", "-root"], env=env, capture_output=True, timeout=10).stdout.decode()
+        screen_height = int(root_info.split("Height:")[1].split()[0])
+        (self.root / "dartlaunch.dat").write_bytes(b"mail=/var/mail\nmemo=/srv/memo\nmore=/srv/more\n")
+        # stored Top -> where the list goes: below the field, or above it
+        # where the screen ends below the field.
+        for top, below in ((100, True), (screen_height - 80, False)):
+            with self.subTest(top=top):
+                self.ini.write_text(settings_text(self.recorder_exe, pos=f"Width=320\nTop={top}\nLeft=150\n"))
+                program = Program(f"dartlaunch-{top}", [self.launcher], self.root, env, self.root)
+                self.addCleanup(program.end)
+                window = wait_until(lambda: self.x_windows_named(weston, "DartLaunch", program.pid), START_TIMEOUT,
+                                    "the launcher's window on weston's X server",
+                                    lambda: program.output() + "\n" + weston.output())[0]
+                # weston maps the window in a frame at the screen's corner
+                # first and places the frame a while later, without telling
+                # the program (whose list would not follow): the window is to
+                # keep its place for a second first.
+                seen = []
+
+                def placed():
+                    seen.append((time.monotonic(), self.x_geometry(weston, window)))
+                    since = [g for t, g in seen if t >= seen[-1][0] - 1.0]
+                    return seen[-1][0] - seen[0][0] >= 1.0 and seen[-1][1] is not None and len(set(since)) == 1
+                wait_until(placed, START_TIMEOUT, "the window to stay in one place", lambda: str(seen[-5:]))
+
+                def dropped_down():
+                    # Sent to the window directly (weston takes no XTEST input).
+                    subprocess.run(["xdotool", "key", "--window", window, "m"], env=env, capture_output=True,
+                                   timeout=10)
+                    return self.x_popups_of(weston, program.pid)
+                popup = wait_until(dropped_down, START_TIMEOUT, "the list to drop down", program.output)[0]
+                field = self.x_geometry(weston, window)
+                x, y, width, height = self.x_geometry(weston, popup)
+                where = f"field {field}, list {(x, y, width, height)}\n" + program.output()
+                self.assertEqual(x, field[0], where)
+                if below:
+                    self.assertEqual(y, field[1] + field[3], where)
+                else:
+                    self.assertEqual(y + height, field[1], where)
+                program.end()
+
+    def x_popups_of(self, weston, pid):
+        """Viewable override-redirect windows of process `pid` on weston's X server."""
+        env = weston.env()
+        tree = subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True,
+                              timeout=10).stdout.decode()
+        found = []
+        for line in tree.splitlines():
+            wid = line.strip().split(" ", 1)[0]
+            if not wid.startswith("0x"):
+                continue
+            info = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True, timeout=10).stdout.decode()
+            props = subprocess.run(["xprop", "-id", wid, "_NET_WM_PID"], env=env, capture_output=True,
+                                   timeout=10).stdout.decode()
+            if ("IsViewable" in info and "Override Redirect State: yes" in info
+                    and props.strip().endswith(f"= {pid}")):
+                found.append(wid)
+        return found
+
     def test_native_wayland_window_fits_the_field_and_keeps_the_stored_place(self):
         qtest = Path(os.environ.get("QT_LAUNCHER_WINDOW_QTEST", ""))
         if not qtest.is_file():
