@@ -21,6 +21,7 @@
 
 #include "gui/accessible_role.h"
 #include "gui/latin_key.h"
+#include "gui/maximize_refusal.h"
 #include "gui/text_edge.h"
 #include "gui/window_style.h"
 #include "gui/window_system.h"
@@ -133,6 +134,7 @@ QtLauncherWindow::QtLauncherWindow(const LauncherServices& services, ProgramFile
 
   outerWidth_ = 173;
   FitOuterSize();
+  maximizeRefusal_ = new gui::MaximizeRefusal(*this);
 
   grabWatch_ = new QTimer(this);
   grabWatch_->setInterval(100);
@@ -352,6 +354,8 @@ void QtLauncherWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void QtLauncherWindow::FitOuterSize() {
+  // Being restored from the compositor's maximizing: the size is its.
+  if (maximizeRefusal_ != nullptr && maximizeRefusal_->Active()) return;
   const QRect frame = frameGeometry();
   const QRect client = geometry();
   const int frameWidth = frame.width() - client.width();

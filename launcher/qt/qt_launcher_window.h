@@ -34,6 +34,9 @@ class QKeyEvent;
 class QInputMethodEvent;
 
 namespace dartlaunch {
+namespace gui {
+class MaximizeRefusal;
+}
 
 class EntryListModel;
 
@@ -131,6 +134,7 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   bool changedInEdit_ = false;
   bool fillingList_ = false; // the list is being filled or emptied: no change
   QTimer* grabWatch_ = nullptr;  // runs while a grab holds activation away
+  gui::MaximizeRefusal* maximizeRefusal_ = nullptr;
 };
 
 }  // namespace dartlaunch

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gui/accessible_role.h"
+#include "gui/maximize_refusal.h"
 #include "gui/text_edge.h"
 #include "gui/window_style.h"
 
@@ -144,11 +145,13 @@ QtSettingsDialog::QtSettingsDialog(SettingsStore& store, FileDialogRunner& dialo
 
   editor_.Start(files, arguments);
   FitToScreen();
+  maximizeRefusal_ = new gui::MaximizeRefusal(*this);
 }
 
 void QtSettingsDialog::FitToScreen() {
   const QScreen* screen = this->screen();
-  if (screen == nullptr) return;
+  // Being restored from the compositor's maximizing: the size is its.
+  if (screen == nullptr || (maximizeRefusal_ != nullptr && maximizeRefusal_->Active())) return;
   const QRect area = screen->availableGeometry();
   // Before the window manager has framed the window its frame is not known
   // (nothing); the next move, once it is, fits again.

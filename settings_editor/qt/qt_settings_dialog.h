@@ -26,6 +26,9 @@ class QLineEdit;
 class QScrollArea;
 
 namespace dartlaunch {
+namespace gui {
+class MaximizeRefusal;
+}
 
 class QtSettingsDialog : public QWidget, public SettingsEditorView {
   Q_OBJECT
@@ -78,6 +81,7 @@ class QtSettingsDialog : public QWidget, public SettingsEditorView {
   QScrollArea* scroll_ = nullptr;
   QWidget* form_ = nullptr;
   bool placedOnScreen_ = false;
+  gui::MaximizeRefusal* maximizeRefusal_ = nullptr;
   std::array<QWidget*, kDialogLayout.size()> controls_{};
   SettingsEditor editor_;
 };

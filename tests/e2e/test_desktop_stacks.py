@@ -347,21 +347,26 @@ class WaylandTest(unittest.TestCase):
                 found.append(wid)
         return found
 
-    def test_native_wayland_window_fits_the_field_and_keeps_the_stored_place(self):
-        qtest = Path(os.environ.get("QT_LAUNCHER_WINDOW_QTEST", ""))
-        if not qtest.is_file():
-            raise AssertionError(f"QT_LAUNCHER_WINDOW_QTEST={qtest}: no such program")
-        weston = Weston(xwayland=False)
-        self.addCleanup(weston.stop)
-        # The window's Qt test, whose Wayland case runs only on Wayland.
-        done = subprocess.run([qtest, "nativeWaylandStoresTheWidthAndKeepsThePosition"], cwd=self.root,
-                              env=weston.env(QT_QPA_PLATFORM="wayland"), capture_output=True,
-                              stdin=subprocess.DEVNULL, timeout=60)
-        out = done.stdout.decode(errors="replace") + done.stderr.decode(errors="replace")
-        self.assertEqual(done.returncode, 0, out + "\n" + weston.output())
-        self.assertIn("PASS   : dartlaunch::LauncherWindowTest::nativeWaylandStoresTheWidthAndKeepsThePosition()",
-                      out)
-
+    def test_native_wayland_windows_fit_their_fields_and_are_never_maximized(self):
+        # The windows' Qt tests, whose Wayland cases run only on Wayland:
+        # program -> its cases.
+        cases = [("QT_LAUNCHER_WINDOW_QTEST", "LauncherWindowTest",
+                  ["nativeWaylandStoresTheWidthAndKeepsThePosition", "nativeWaylandWindowIsNeverMaximized"]),
+                 ("QT_SETTINGS_DIALOG_QTEST", "QtSettingsDialogTest", ["nativeWaylandDialogIsNeverMaximized"])]
+        for variable, test_class, slots in cases:
+            qtest = Path(os.environ.get(variable, ""))
+            if not qtest.is_file():
+                raise AssertionError(f"{variable}={qtest}: no such program")
+            for slot in slots:
+                with self.subTest(slot=slot):
+                    weston = Weston(xwayland=False)
+                    self.addCleanup(weston.stop)
+                    done = subprocess.run([qtest, slot], cwd=self.root, env=weston.env(QT_QPA_PLATFORM="wayland"),
+                                          capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
+                    out = done.stdout.decode(errors="replace") + done.stderr.decode(errors="replace")
+                    self.assertEqual(done.returncode, 0, out + "\n" + weston.output())
+                    self.assertIn(f"PASS   : dartlaunch::{test_class}::{slot}()", out)
+                    weston.stop()
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -127,6 +128,7 @@ class LauncherWindowTest : public QObject {
   void escClosesAndWritesTheGeometry();
   void fieldFillsTheWindowAndTheWidthRoundTrips();
   void nativeWaylandStoresTheWidthAndKeepsThePosition();
+  void nativeWaylandWindowIsNeverMaximized();
   void enterOnUnknownTextKeepsWindowAndText();
   void captionFollowsTheCompletedEntry();
   void choosingOrWalkingTheListPutsTheNameInTheField();
@@ -422,6 +424,32 @@ void LauncherWindowTest::nativeWaylandStoresTheWidthAndKeepsThePosition() {
   QCOMPARE(rig.Stored("Width"), 320);
   QCOMPARE(rig.Stored("Top"), 100);
   QCOMPARE(rig.Stored("Left"), 150);
+}
+
+// Run by the end-to-end tests under a Wayland compositor; skipped elsewhere.
+void LauncherWindowTest::nativeWaylandWindowIsNeverMaximized() {
+  if (!gui::IsNativeWayland()) QSKIP("for native Wayland only");
+  Rig rig(Settings());
+  rig.window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+  Settle();
+  const QSize size = rig.window->size();
+  // What the maximize button of the title bar Qt draws on Wayland does. The
+  // compositor answers with the screen's size, which a window of fixed size
+  // cannot take: the connection would end with a protocol error.
+  rig.window->windowHandle()->setWindowStates(Qt::WindowMaximized);
+  QTest::qWait(1000);  // the compositor's answers
+  // Drawn anew (which a window of the wrong size cannot be).
+  rig.field()->setText(QStringLiteral("mail"));
+  rig.window->repaint();
+  QTest::qWait(500);
+  QVERIFY(!rig.window->isMaximized());
+  QCOMPARE(rig.window->size(), size);
+  QCOMPARE(rig.window->minimumSize(), size);
+  QCOMPARE(rig.window->maximumSize(), size);
+  QCOMPARE(rig.combo()->geometry(), rig.window->rect());
+  rig.window->close();
+  QCOMPARE(rig.Stored("Width"), 320);
 }
 
 void LauncherWindowTest::enterOnUnknownTextKeepsWindowAndText() {

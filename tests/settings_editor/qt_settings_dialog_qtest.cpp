@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "common/launcher_settings.h"
+#include "gui/window_system.h"
 #include "common/settings_file.h"
 #include "settings_editor/dialog_layout.h"
 #include "settings_editor/qt/file_filter.h"
@@ -115,6 +117,7 @@ class QtSettingsDialogTest : public QObject {
   void opensAtTheStoredPositionOnAScreen();
   void screenReadersHearEveryControlByItsName();
   void fitsTheScreenWithOkAndCancelReachable();
+  void nativeWaylandDialogIsNeverMaximized();
 };
 
 void QtSettingsDialogTest::dialogMatchesItsDesign() {
@@ -625,6 +628,30 @@ void QtSettingsDialogTest::fitsTheScreenWithOkAndCancelReachable() {
   QSignalSpy ended(&window, &QtSettingsDialog::programEnded);
   QTest::mouseClick(cancel, Qt::LeftButton);
   QCOMPARE(ended.count(), 1);
+}
+
+// Run by the end-to-end tests under a Wayland compositor; skipped elsewhere.
+void QtSettingsDialogTest::nativeWaylandDialogIsNeverMaximized() {
+  if (!gui::IsNativeWayland()) QSKIP("for native Wayland only");
+  test::TempDir dir;
+  Dialog d(dir);
+  QtSettingsDialog& window = d.window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  const QSize size = window.size();
+  // What the maximize button of the title bar Qt draws on Wayland does; the
+  // compositor answers with the screen's size.
+  window.windowHandle()->setWindowStates(Qt::WindowMaximized);
+  QTest::qWait(1000);
+  // Drawn anew (which a window of the wrong size cannot be); typed input stays.
+  d.Get<QLineEdit>("widthEdit")->setText(QStringLiteral("640"));
+  window.repaint();
+  QTest::qWait(500);
+  QVERIFY(!window.isMaximized());
+  QCOMPARE(window.size(), size);
+  QCOMPARE(window.minimumSize(), size);
+  QCOMPARE(window.maximumSize(), size);
+  QCOMPARE(d.Get<QLineEdit>("widthEdit")->text(), QStringLiteral("640"));
 }
 
 }  // namespace dartlaunch
