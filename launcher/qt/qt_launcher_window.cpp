@@ -118,6 +118,7 @@ QtLauncherWindow::QtLauncherWindow(const LauncherServices& services, ProgramFile
   listWindow->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
   listWindow->setAttribute(Qt::WA_ShowWithoutActivating);
   listWindow->installEventFilter(this);
+  listWindow_ = listWindow;
   combo_->setCurrentIndex(-1);
   // What a screen reader calls the field and the list; the list also tells
   // how many names it holds (ShowEntries).
@@ -372,7 +373,7 @@ void QtLauncherWindow::FitOuterSize() {
 // --- keys ----------------------------------------------------------------------
 
 bool QtLauncherWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == combo_->view()->window()) {
+  if (watched == listWindow_) {
     // However the list drops down (typing, F4, the button), its place is
     // set by then and the window not yet mapped.
     if (event->type() == QEvent::Show) PlaceDropDown();
@@ -529,7 +530,7 @@ void QtLauncherWindow::PlaceDropDown() {
   if (windowHandle() == nullptr) return;
   const QPoint error = gui::PlacementError(*windowHandle());
   if (error.isNull()) return;
-  QWidget* list = combo_->view()->window();
+  QWidget* list = listWindow_;
   const QRect field(combo_->mapToGlobal(QPoint(0, 0)) + error, combo_->size());
   const QScreen* screen = QGuiApplication::screenAt(field.center());
   const QRect area = (screen != nullptr ? screen : this->screen())->availableGeometry();

@@ -120,6 +120,7 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   void WatchGrabbedFocus();
 
   QComboBox* combo_ = nullptr;
+  QWidget* listWindow_ = nullptr;  // the window the list drops down in
   EntryListModel* model_ = nullptr;
   std::unique_ptr<Launcher> launcher_;
 
