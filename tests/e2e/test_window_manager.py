@@ -57,8 +57,10 @@ class WindowManagerCases:
         self.drag((client.x + 60, client.y + client.height // 2), [(20, 15)] * 5, modifier="alt")
 
     def assert_moved_and_kept(self, launcher, window, before, how):
-        moved = wait_until(lambda: (lambda g: g if g is not None and (g.x, g.y) != (before.x, before.y) else None)(
-            self.desktop.frame_geometry(window)), 5, f"the window to be moved ({how})", self.situation)
+        def moved_away():
+            frame = self.desktop.frame_geometry(window)
+            return frame is not None and (frame.x, frame.y) != (before.x, before.y)
+        wait_until(moved_away, 5, f"the window to be moved ({how})", self.situation)
         time.sleep(0.3)
         self.assertTrue(launcher.running(), f"moving the window ({how}) closed the launcher\n" + self.situation())
         moved = self.desktop.frame_geometry(window)
