@@ -19,4 +19,6 @@ std::string ProgramFiles::OwnFile(std::string_view extension) const {
   return filesDirectory + platform::ReplaceExtension(fileName, extension);
 }
 
+bool ProgramFiles::InUserFolder() const { return filesDirectory != ProgramDirectory(); }
+
 }  // namespace dartlaunch

@@ -20,6 +20,9 @@ struct ProgramFiles {
   // The folder of the files followed by the executable's file name with
   // `extension` (".ini", ".dat") in place of its own.
   std::string OwnFile(std::string_view extension) const;
+  // True when the files live apart from the program: in the user's folder of
+  // an installed copy.
+  bool InUserFolder() const;
 
   std::string executablePath;  // the running program, links resolved
   std::string filesDirectory;  // ends with the separator

@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include "common/integer_text.h"
 #include "common/text.h"
 #include "platform/paths.h"
 
@@ -22,6 +23,14 @@ std::string OwnSettingsName(SettingsUser user, const std::string& executablePath
 std::string WithoutTrailingSeparator(std::string path) {
   while (path.size() > 1 && platform::DirectoryOf(path).size() == path.size()) path.pop_back();
   return path;
+}
+
+// True when the program is part of an installation: the folder above its
+// program directory holds share/dartlaunch, as installing lays it out.
+bool IsInstalled(platform::UserFolderSystem& system, const std::string& executablePath) {
+  const std::string programDirectory = WithoutTrailingSeparator(platform::DirectoryOf(executablePath));
+  const std::string sep(platform::kPathSeparator);
+  return system.IsFolder(platform::DirectoryOf(programDirectory) + "share" + sep + kUserFolderName);
 }
 
 // Makes `folder` (ending with the separator) with the seeded settings file
@@ -49,6 +58,7 @@ void SeedUserFolder(platform::UserFolderSystem& system, const std::string& folde
 ProgramFiles LocateProgramFiles(SettingsUser user, const std::string& executablePath,
                                 platform::UserFolderSystem& system, const CodePage& codePage) {
   const std::string settingsName = OwnSettingsName(user, executablePath);
+  if (!IsInstalled(system, executablePath)) return {executablePath};
   if (system.Exists(platform::DirectoryOf(executablePath) + settingsName)) return {executablePath};
 
   std::optional<std::string> folder;
@@ -70,24 +80,31 @@ ProgramFiles LocateProgramFiles(SettingsUser user, const std::string& executable
   return {executablePath, *folder};
 }
 
+LauncherSettings SeedSettings() {
+  LauncherSettings seed;
+  seed.app_path = "xdg-open \"%P\"";
+  seed.shift_app_path = "xdg-open \"%D\"";
+  seed.title_combo_value = 1;
+  seed.Width = 320;
+  seed.Top = 200;
+  seed.Left = 200;
+  seed.combo_down = 1;
+  seed.downcount = 8;
+  return seed;
+}
+
 std::string SeedSettingsText() {
-  return "[Path]\n"
-         "app_path=xdg-open \"%P\"\n"
-         "dat_path=\n"
-         "shift_app_path=xdg-open \"%D\"\n"
-         "Edit_path=\n"
-         "[title]\n"
-         "title_inifile=0\n"
-         "title_inifile_name=0\n"
-         "title_inifile_namestring=\n"
-         "title_combo_value=1\n"
-         "[Pos]\n"
-         "Width=320\n"
-         "Top=200\n"
-         "Left=200\n"
-         "[combo]\n"
-         "combo_down=1\n"
-         "downcount=8\n";
+  const LauncherSettings seed = SeedSettings();
+  const auto line = [](const char* key, const std::string& value) { return std::string(key) + "=" + value + "\n"; };
+  const auto number = [&line](const char* key, std::int32_t value) { return line(key, IntegerToText(value)); };
+  return "[Path]\n" + line("app_path", seed.app_path) + line("dat_path", seed.dat_path) +
+         line("shift_app_path", seed.shift_app_path) + line("Edit_path", seed.Edit_path) +
+         "[title]\n" + number("title_inifile", seed.title_inifile) +
+         number("title_inifile_name", seed.title_inifile_name) +
+         line("title_inifile_namestring", seed.title_inifile_namestring) +
+         number("title_combo_value", seed.title_combo_value) +
+         "[Pos]\n" + number("Width", seed.Width) + number("Top", seed.Top) + number("Left", seed.Left) +
+         "[combo]\n" + number("combo_down", seed.combo_down) + number("downcount", seed.downcount);
 }
 
 std::string SeedEntryListText(const std::vector<platform::UserPlace>& places) {

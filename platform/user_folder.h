@@ -53,6 +53,9 @@ class UserFolderSystem {
   // dangling link too, so that nothing a user put there is ever replaced).
   virtual bool Exists(const std::string& path) = 0;
 
+  // True when `path` is a folder, or a link that leads to one.
+  virtual bool IsFolder(const std::string& path) = 0;
+
   // Creates the folder `path` and every missing folder above it, each with
   // mode 0700; existing ones are left as they are. On failure, the folders
   // this call made are removed again and PathError names the folder that

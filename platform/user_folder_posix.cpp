@@ -101,6 +101,8 @@ class PosixUserFolders : public UserFolderSystem {
     return lstat(path.c_str(), &status) == 0;
   }
 
+  bool IsFolder(const std::string& path) override { return IsDirectory(path); }
+
   void CreateDirectories(const std::string& path) override {
     std::vector<std::string> made;
     std::size_t next = 1;  // a leading "/" is the root, which exists

@@ -39,6 +39,11 @@ class Win32UserFolders : public UserFolderSystem {
            status.type() != std::filesystem::file_type::none;
   }
 
+  bool IsFolder(const std::string& path) override {
+    std::error_code error;
+    return std::filesystem::is_directory(Native(path), error);
+  }
+
   void CreateDirectories(const std::string& path) override {
     std::error_code error;
     std::filesystem::create_directories(Native(path), error);

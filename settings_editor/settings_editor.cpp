@@ -7,6 +7,7 @@
 #include "common/settings_file.h"
 #include "common/settings_path.h"
 #include "common/text.h"
+#include "common/user_files.h"
 #include "platform/paths.h"
 #include "settings_editor/dialog_layout.h"
 
@@ -36,6 +37,7 @@ void SettingsEditor::Start(const ProgramFiles& files,
                                 const std::vector<std::string>& arguments) {
   const SettingsLocation location = ResolveSettingsPath(SettingsUser::SettingsEditor, files, arguments);
   programDirectory_ = files.filesDirectory;
+  missingFileValues_ = files.InUserFolder() ? SeedSettings() : LauncherSettings{};
   settingsName_ = location.name;
   settingsPath_ = location.path;
   SetSettingsName(settingsName_);
@@ -49,7 +51,7 @@ void SettingsEditor::OnSettingsNameChanged() {
 }
 
 void SettingsEditor::LoadSettings() {
-  values_ = store_.Load(settingsPath_);
+  values_ = store_.Load(settingsPath_).value_or(missingFileValues_);
   view_.MoveFrame(values_.Left, values_.Top);
 
   view_.SetText(EditorField::EntryListPath, values_.dat_path);

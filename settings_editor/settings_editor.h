@@ -30,7 +30,9 @@ class SettingsEditor {
   // Creation of the dialog. The settings file name is the first of
   // `arguments` (those after the program name), or "dartlaunch.ini" without
   // one; the path is the folder of `files` (LocateProgramFiles; a plain
-  // executable path means beside the program) followed by the name.
+  // executable path means beside the program) followed by the name. Where
+  // the files live in the user's folder, a missing settings file shows the
+  // values a new user's file gets (SeedSettings) instead of the defaults.
   // The settings name field gets the name (loading the file when that changes
   // the field), then the file is loaded once more.
   void Start(const ProgramFiles& files, const std::vector<std::string>& arguments);
@@ -43,7 +45,8 @@ class SettingsEditor {
   // stored Left/Top, fills every field and sets every check box to its flag:
   // checked when the flag is greater than 0, unchecked otherwise, so nothing
   // of a previously loaded file is left behind. A missing file shows the
-  // defaults with all boxes unchecked.
+  // defaults with all boxes unchecked, or in the user's folder the values of
+  // a new user's file (see Start), so that OK makes a working file.
   void LoadSettings();
 
   // The "..." buttons. Each runs its file-open dialog; a cancelled dialog
@@ -90,6 +93,8 @@ class SettingsEditor {
   std::string settingsPath_;
   // The values last loaded or taken from the dialog (Top and Left unused).
   LauncherSettings values_;
+  // What a missing settings file shows.
+  LauncherSettings missingFileValues_;
   // Each dialog object opens on the file last chosen through it.
   std::array<std::string, 3> lastChosen_;
 };

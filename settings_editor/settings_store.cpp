@@ -4,8 +4,9 @@
 
 namespace dartlaunch {
 
-LauncherSettings SettingsFileStore::Load(const std::string& path) {
+std::optional<LauncherSettings> SettingsFileStore::Load(const std::string& path) {
   const SettingsFile file(path);
+  if (!file.Existed()) return std::nullopt;
   return ReadEditorSettings(file);
 }
 

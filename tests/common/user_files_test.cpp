@@ -29,12 +29,14 @@ const std::string kSep(platform::kPathSeparator);
 class FakeUserFolders : public platform::UserFolderSystem {
  public:
   std::optional<std::string> UserFilesDirectory(std::string_view programName) override {
+    ++lookups;
     if (noHome) throw std::runtime_error("no home folder");
     if (!configHome) return std::nullopt;
     return *configHome + "/" + std::string(programName) + "/";
   }
   std::vector<UserPlace> Places() override { return places; }
   bool Exists(const std::string& path) override { return folders.count(path) || files.count(path); }
+  bool IsFolder(const std::string& path) override { return folders.count(path) > 0; }
   void CreateDirectories(const std::string& path) override {
     if (path == failCreate) throw PathError(path, EACCES);
     log.push_back("mkdir -p " + path);
@@ -82,11 +84,15 @@ class FakeUserFolders : public platform::UserFolderSystem {
   std::optional<std::string> configHome = "/home/u/.config";
   bool noHome = false;
   std::vector<UserPlace> places{{"home", "/home/u"}, {"desktop", "/home/u/Schreibtisch"}};
-  std::set<std::string> folders{"/", "/opt", "/opt/dl", "/home", "/home/u"};
+  // An installation: the programs in /opt/dl, its shared files in
+  // /opt/share/dartlaunch.
+  std::set<std::string> folders{"/", "/opt", "/opt/dl", "/opt/share", "/opt/share/dartlaunch", "/home",
+                                "/home/u"};
   std::map<std::string, std::string> files;
   std::vector<std::string> log;
   std::string failCreate, failWrite;
   bool failTemporary = false, failRename = false, madeMeanwhile = false;
+  int lookups = 0;  // of the user's folder
 };
 
 const CodePage& Utf8() {
@@ -99,36 +105,82 @@ ProgramFiles Locate(FakeUserFolders& system, SettingsUser user = SettingsUser::L
   return LocateProgramFiles(user, executable, system, Utf8());
 }
 
-TEST(LocateProgramFiles, ASettingsFileBesideTheProgramKeepsEverythingBesideIt) {
+TEST(LocateProgramFiles, OnlyAnInstalledProgramWithoutItsSettingsFileBesideItUsesTheUsersFolder) {
   struct Case {
     const char* what;
     SettingsUser user;
     const char* executable;
-    const char* besideIt;  // the file that makes the copy portable
+    void (*arrange)(FakeUserFolders&);
+    bool userFolder;  // else beside the program
   } cases[] = {
-      {"launcher", SettingsUser::Launcher, kLauncher, "/opt/dl/dartlaunch.ini"},
-      {"launcher under another name", SettingsUser::Launcher, "/opt/dl/dl", "/opt/dl/dl.ini"},
-      {"settings editor", SettingsUser::SettingsEditor, kEditor, "/opt/dl/dartlaunch.ini"},
+      {"installed launcher", SettingsUser::Launcher, kLauncher, [](FakeUserFolders&) {}, true},
+      {"installed settings editor", SettingsUser::SettingsEditor, kEditor, [](FakeUserFolders&) {}, true},
+      // Portable: copied somewhere, the build tree.
+      {"no share/dartlaunch above the program", SettingsUser::Launcher, kLauncher,
+       [](FakeUserFolders& s) { s.folders.erase("/opt/share/dartlaunch"); }, false},
+      {"no share/dartlaunch above the settings editor", SettingsUser::SettingsEditor, kEditor,
+       [](FakeUserFolders& s) { s.folders.erase("/opt/share/dartlaunch"); }, false},
+      {"share/dartlaunch is a file", SettingsUser::Launcher, kLauncher,
+       [](FakeUserFolders& s) {
+         s.folders.erase("/opt/share/dartlaunch");
+         s.files["/opt/share/dartlaunch"] = "";
+       },
+       false},
+      {"share/dartlaunch inside the program folder", SettingsUser::Launcher, kLauncher,
+       [](FakeUserFolders& s) {
+         s.folders.erase("/opt/share/dartlaunch");
+         s.folders.insert("/opt/dl/share");
+         s.folders.insert("/opt/dl/share/dartlaunch");
+       },
+       false},
+      {"another program's share folder", SettingsUser::Launcher, kLauncher,
+       [](FakeUserFolders& s) {
+         s.folders.erase("/opt/share/dartlaunch");
+         s.folders.insert("/opt/share/other");
+       },
+       false},
+      // Installed, but a settings file of its own beside it.
+      {"launcher, dartlaunch.ini beside it", SettingsUser::Launcher, kLauncher,
+       [](FakeUserFolders& s) { s.files["/opt/dl/dartlaunch.ini"] = ""; }, false},
+      {"launcher named dl, dl.ini beside it", SettingsUser::Launcher, "/opt/dl/dl",
+       [](FakeUserFolders& s) { s.files["/opt/dl/dl.ini"] = ""; }, false},
+      {"launcher named dl, only dartlaunch.ini beside it", SettingsUser::Launcher, "/opt/dl/dl",
+       [](FakeUserFolders& s) { s.files["/opt/dl/dartlaunch.ini"] = ""; }, true},
+      {"settings editor, dartlaunch.ini beside it", SettingsUser::SettingsEditor, kEditor,
+       [](FakeUserFolders& s) { s.files["/opt/dl/dartlaunch.ini"] = ""; }, false},
+      {"settings editor, only dartlaunchopt.ini beside it", SettingsUser::SettingsEditor, kEditor,
+       [](FakeUserFolders& s) { s.files["/opt/dl/dartlaunchopt.ini"] = ""; }, true},
+      // Installed on a system without user folders (Windows).
+      {"no user folders", SettingsUser::Launcher, kLauncher,
+       [](FakeUserFolders& s) { s.configHome.reset(); }, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     FakeUserFolders system;
-    system.files[c.besideIt] = "";
+    system.folders.insert("/home/u/.config/dartlaunch");
+    c.arrange(system);
     const ProgramFiles files = Locate(system, c.user, c.executable);
-    EXPECT_EQ(files.filesDirectory, "/opt/dl/") << c.what;
-    EXPECT_EQ(files.executablePath, c.executable) << c.what;
-    EXPECT_TRUE(system.log.empty()) << c.what << ": " << system.log.front();
+    EXPECT_EQ(files.executablePath, c.executable);
+    EXPECT_EQ(files.filesDirectory, c.userFolder ? kUserFolder : "/opt/dl/");
+    EXPECT_EQ(files.InUserFolder(), c.userFolder);
+    EXPECT_EQ(files.ProgramDirectory(), "/opt/dl/");
+    EXPECT_TRUE(system.log.empty()) << system.log.front();
   }
-  // dartlaunch.ini beside a launcher named dl is not its settings file.
-  FakeUserFolders system;
-  system.files["/opt/dl/dartlaunch.ini"] = "";
-  EXPECT_EQ(Locate(system, SettingsUser::Launcher, "/opt/dl/dl").filesDirectory, kUserFolder);
 }
 
-TEST(LocateProgramFiles, WhereTheSystemHasNoUserFoldersTheFilesStayBesideTheProgram) {
+TEST(LocateProgramFiles, APortableProgramNeitherLooksForNorMakesTheUsersFolder) {
+  // Without a home folder an installed program fails (below); a portable one
+  // never asks for it, and nothing appears in the user's folders.
   FakeUserFolders system;
-  system.configHome.reset();
-  EXPECT_EQ(Locate(system).filesDirectory, "/opt/dl/");
-  EXPECT_TRUE(system.log.empty());
+  system.folders.erase("/opt/share/dartlaunch");
+  system.noHome = true;
+  for (const SettingsUser user : {SettingsUser::Launcher, SettingsUser::SettingsEditor}) {
+    EXPECT_EQ(Locate(system, user, user == SettingsUser::Launcher ? kLauncher : kEditor).filesDirectory,
+              "/opt/dl/");
+  }
+  EXPECT_EQ(system.lookups, 0);
+  EXPECT_TRUE(system.log.empty()) << system.log.front();
+  EXPECT_TRUE(system.files.empty());
 }
 
 TEST(LocateProgramFiles, InstalledBothProgramsResolveTheirFilesInTheUsersFolder) {
@@ -267,8 +319,24 @@ TEST(UserFolderFailedMessage, NamesTheFolderThenTheReasonOnItsOwnLine) {
 }
 
 TEST(SeedFiles, TheSettingsStartTheDesktopsProgramAndTheListHasOneLinePerPlace) {
-  EXPECT_NE(SeedSettingsText().find("app_path=xdg-open \"%P\"\n"), std::string::npos);
-  EXPECT_NE(SeedSettingsText().find("shift_app_path=xdg-open \"%D\"\n"), std::string::npos);
+  EXPECT_EQ(SeedSettingsText(),
+            "[Path]\n"
+            "app_path=xdg-open \"%P\"\n"
+            "dat_path=\n"
+            "shift_app_path=xdg-open \"%D\"\n"
+            "Edit_path=\n"
+            "[title]\n"
+            "title_inifile=0\n"
+            "title_inifile_name=0\n"
+            "title_inifile_namestring=\n"
+            "title_combo_value=1\n"
+            "[Pos]\n"
+            "Width=320\n"
+            "Top=200\n"
+            "Left=200\n"
+            "[combo]\n"
+            "combo_down=1\n"
+            "downcount=8\n");
   EXPECT_EQ(SeedEntryListText({{"home", "/home/ユーザー"}, {"music", "/home/ユーザー/Musik"}}),
             "home=/home/ユーザー\nmusic=/home/ユーザー/Musik\n");
   EXPECT_EQ(SeedEntryListText({}), "");

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "tests/support/recording.h"
 #include "tests/support/temp_dir.h"
@@ -152,6 +153,23 @@ TEST(SystemUserFolders, ExistsCountsEveryKindOfEntryEvenADanglingLink) {
     EXPECT_TRUE(SystemUserFolders().Exists(dir.File(name))) << name;
   }
   EXPECT_FALSE(SystemUserFolders().Exists(dir.File("missing")));
+}
+
+TEST(SystemUserFolders, IsFolderFollowsLinksAndCountsNothingElse) {
+  // An installation's share/dartlaunch may be a link (a stow or alternatives
+  // tree); a file or a dangling link of that name is no installation.
+  TempDir dir;
+  dir.Write("file", "");
+  std::filesystem::create_directory(dir.File("folder"));
+  std::filesystem::create_directory_symlink(dir.File("folder"), dir.File("to-folder"));
+  std::filesystem::create_symlink(dir.File("file"), dir.File("to-file"));
+  std::filesystem::create_symlink("nowhere", dir.File("dangling"));
+  const std::pair<const char*, bool> cases[] = {{"folder", true}, {"folder/", true}, {"to-folder", true},
+                                                {"file", false},  {"to-file", false}, {"dangling", false},
+                                                {"missing", false}};
+  for (const auto& [name, folder] : cases) {
+    EXPECT_EQ(SystemUserFolders().IsFolder(dir.File(name)), folder) << name;
+  }
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ TEST(SystemUserFolders, FolderOperationsTakeNamesInTheActiveCodePage) {
   system.WriteNewFile(temporary + "\\" + name + ".ini", "[Path]\r\n");
   EXPECT_EQ(ReadFileOrFail(temporary + "\\" + name + ".ini"), "[Path]\r\n");
   EXPECT_THROW(system.WriteNewFile(temporary + "\\" + name + ".ini", "other"), PathError);
+  EXPECT_TRUE(system.IsFolder(dir.File(name + "\\" + name)));
+  EXPECT_FALSE(system.IsFolder(temporary + "\\" + name + ".ini"));
+  EXPECT_FALSE(system.IsFolder(dir.File(name + "\\missing")));
 
   // The wide API sees the characters the name spells.
   std::wstring wide;

@@ -42,7 +42,7 @@ namespace {
 // i.e. the texts the dialog was designed with.
 class DesignTextSpy : public SettingsFileStore {
  public:
-  LauncherSettings Load(const std::string& path) override {
+  std::optional<LauncherSettings> Load(const std::string& path) override {
     if (!seen) {
       seen = true;
       for (QWidget* widget : QApplication::allWidgets()) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "common/launcher_settings.h"
 #include "common/settings_file.h"
 #include "common/text.h"
+#include "common/user_files.h"
 #include "settings_editor/settings_store.h"
 #include "tests/support/native_path.h"
 #include "tests/settings_editor/scripted_dialogs.h"
@@ -221,6 +223,59 @@ TEST_F(SettingsEditorTest, MissingFileShowsDefaultsAndOkCreatesItWithTheShownVal
   const SettingsFile file(dir.File("dartlaunch.ini"));
   EXPECT_EQ(file.ReadString("Pos", "Top", "absent"), "absent");
   EXPECT_EQ(file.ReadString("Pos", "Left", "absent"), "absent");
+}
+
+TEST_F(SettingsEditorTest, InTheUsersFolderAMissingFileShowsANewUsersValuesAndOkMakesAWorkingFile) {
+  // The fixture's folder is the user's folder of an installed copy; the
+  // settings file was deleted from it, the entry list is still there.
+  TempDir program;
+  dir.Write("dartlaunch.dat", "mine=/srv/mine\n");
+  dir.Write("partial.ini", "[Path]\napp_path=ed \"%P\"\n");
+  const ProgramFiles files(program.File("dartlaunchopt"), dir.Path());
+  editor.Start(files, {});
+
+  const LauncherSettings seed = SeedSettings();
+  const std::map<EditorField, std::string> seeded = {
+      {EditorField::SettingsName, "dartlaunch.ini"},
+      {EditorField::EntryListPath, ""},
+      {EditorField::AppPath, "xdg-open \"%P\""},
+      {EditorField::ShiftAppPath, "xdg-open \"%D\""},
+      {EditorField::EditorPath, ""},
+      {EditorField::Width, "320"},
+      {EditorField::DisplayName, ""},
+      {EditorField::DropDownLines, "8"}};
+  EXPECT_EQ(view.texts, seeded);
+  EXPECT_EQ(view.checks, (std::map<EditorCheckBox, bool>{{EditorCheckBox::ShowSettingsInTitle, false},
+                                                         {EditorCheckBox::ShowSelectionInTitle, true},
+                                                         {EditorCheckBox::ShowDisplayName, false},
+                                                         {EditorCheckBox::DropDownList, true}}));
+  EXPECT_EQ(view.moves.back(), std::make_pair(seed.Left, seed.Top));
+
+  // An existing file shows its own values: defaults for what it lacks.
+  dialogs.answers = {dir.File("partial.ini")};
+  editor.BrowseForSettingsFile();
+  EXPECT_EQ(view.Text(EditorField::AppPath), "ed \"%P\"");
+  EXPECT_EQ(view.Text(EditorField::ShiftAppPath), "");
+  EXPECT_EQ(view.Text(EditorField::Width), "200");
+  // Switching back to the missing file shows the new user's values again.
+  dialogs.answers = {dir.File("dartlaunch.ini")};
+  editor.BrowseForSettingsFile();
+  EXPECT_EQ(view.texts, seeded);
+
+  editor.Save();
+  EXPECT_TRUE(view.errors.empty());
+  EXPECT_TRUE(view.ended);
+  const LauncherSettings stored = Stored("dartlaunch.ini");
+  EXPECT_EQ(stored.app_path, seed.app_path);
+  EXPECT_EQ(stored.shift_app_path, seed.shift_app_path);
+  EXPECT_EQ(stored.Width, seed.Width);
+  EXPECT_EQ((std::vector<std::int32_t>{stored.title_inifile, stored.title_inifile_name, stored.title_combo_value,
+                                       stored.combo_down, stored.downcount}),
+            (std::vector<std::int32_t>{seed.title_inifile, seed.title_inifile_name, seed.title_combo_value,
+                                       seed.combo_down, seed.downcount}));
+  EXPECT_EQ(dir.Read("dartlaunch.dat"), "mine=/srv/mine\n");
+  EXPECT_EQ(test::Names(dir.Path()), (std::vector<std::string>{"dartlaunch.dat", "dartlaunch.ini", "partial.ini"}));
+  EXPECT_EQ(test::Names(program.Path()), std::vector<std::string>{});
 }
 
 TEST_F(SettingsEditorTest, IntegerFieldsConvertLikeThePlatformOrStopTheSave) {
