@@ -127,8 +127,8 @@ class DesktopTestCase(unittest.TestCase):
         self.ini_path = self.app_dir / "dartlaunch.ini"
         self.dat_path = self.app_dir / "dartlaunch.dat"
         self.record_path = self.root / "record.txt"
-        # Where a copy without a settings file beside it keeps the user's
-        # files; per test, so that no test sees what another one made there.
+        # The programs' XDG_CONFIG_HOME, per test: copied programs keep their
+        # files beside themselves and must never make anything here.
         self.config_home = self.root / "config"
         self.user_dir = self.config_home / "dartlaunch"
         self.programs = []

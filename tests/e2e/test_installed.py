@@ -1,7 +1,9 @@
-"""The programs as `cmake --install` puts them (into a DESTDIR), run on the
-real X desktop by users of their own: HOME and XDG_CONFIG_HOME point at fresh
-folders, and `xdg-open` on PATH is the argv recorder, so the seeded templates
-are started for real and recorded.
+"""Where the programs keep their files, on the real X desktop, run by users of
+their own (HOME and XDG_CONFIG_HOME point at fresh folders): as `cmake
+--install` puts them (into a DESTDIR), where each user's files live in the
+user's folder, and as copied into a folder of their own, where everything
+stays beside them and the user's folders stay empty. `xdg-open` on PATH is
+the argv recorder, so the seeded templates are started for real and recorded.
 
 Needs DARTLAUNCH_BUILD_DIR (the configured and built tree to install from)
 besides the variables of e2e_case."""
@@ -20,6 +22,7 @@ from e2e_case import EDITOR_CAPTION, DesktopTestCase, parse_ini, wait_until
 
 BUTTON_OK = (48, 408, 75, 25)   # the settings editor's OK, in its client area
 EDIT_WIDTH = (96, 64, 81, 20)   # its Width field
+SETTINGS_MISSING = "が見当たりません。設定ツールを起動します。"
 
 
 def listing(root):
@@ -59,11 +62,33 @@ class InstalledTest(DesktopTestCase):
         self.users.append(home)
         return home
 
-    def start_installed(self, program, home, config_home=None, *args):
-        """Starts bin/`program` as the user of `home`; XDG_CONFIG_HOME unset
-        unless `config_home` is given."""
-        return self.start(f"{program}-{len(self.programs)}", [self.bin / program, *args], HOME=home,
-                          XDG_CONFIG_HOME=config_home, PATH=f"{self.fake_bin}:{os.environ['PATH']}")
+    def start_installed(self, program, home, config_home=None, *args, folder=None, **env):
+        """Starts bin/`program` (or `folder`/`program`) as the user of `home`;
+        XDG_CONFIG_HOME unset unless `config_home` is given."""
+        return self.start(f"{program}-{len(self.programs)}", [(folder or self.bin) / program, *args], HOME=home,
+                          XDG_CONFIG_HOME=config_home, PATH=f"{self.fake_bin}:{os.environ['PATH']}", **env)
+
+    def empty_user(self):
+        """A new user's HOME and XDG_CONFIG_HOME, both empty folders."""
+        home = self.new_user(f"home-{len(self.users)}", folders=())
+        home.mkdir()
+        config_home = self.root / f"xdg-{len(self.users)}"
+        config_home.mkdir()
+        return home, config_home
+
+    def assert_still_empty(self, *folders):
+        for folder in folders:
+            self.assertEqual(listing(folder), [], f"written into {folder}\n{self.situation()}")
+
+    def program_folder(self, installed):
+        """Where the programs are: the installation's bin, or the test's copy."""
+        return self.bin if installed else self.app_dir
+
+    def click_ok(self, editor_window):
+        self.desktop.wait_active(editor_window)
+        client = self.desktop.geometry(editor_window)
+        left, top, width, height = BUTTON_OK
+        self.desktop.click(client.x + left + width // 2, client.y + top + height // 2)
 
     def situation(self):
         parts = [super().situation()]
@@ -172,6 +197,102 @@ class InstalledTest(DesktopTestCase):
         self.assertEqual((pos["width"], pos["top"], pos["left"]), (str(moved.width), str(moved.y), str(moved.x)))
         self.assertFalse((self.root / "xdg").exists(), "a user's folder was made")
         self.assertFalse((home / ".config").exists(), "a user's folder was made")
+
+    def test_a_settings_file_argument_is_taken_in_the_users_folder_or_beside_a_copied_program(self):
+        work_ini = (f'[Path]\napp_path={self.recorder_exe} "%P"\n'
+                    "[title]\ntitle_inifile=1\ntitle_inifile_name=0\n")
+        for installed in (False, True):
+            with self.subTest(installed=installed):
+                self.next_case()
+                home, config_home = self.empty_user()
+                folder = self.program_folder(installed)
+                files = config_home / "dartlaunch" if installed else folder
+                files.mkdir(exist_ok=True)
+                self.write_ini(work_ini, files / "work.ini")
+                self.write_dat(["notes=/srv/notes.txt"], files / "dartlaunch.dat")
+                if installed:
+                    # Beside an installed program, without its own dartlaunch.ini,
+                    # a work.ini is not the one meant.
+                    decoy = self.bin / "work.ini"
+                    self.addCleanup(decoy.unlink, missing_ok=True)
+                    self.write_ini("[Path]\napp_path=nothing\n", decoy)
+
+                launcher = self.start_installed("dartlaunch", home, config_home, "work.ini", folder=folder)
+                self.launcher_window(launcher, caption="DartLaunch - *work.ini")
+                self.desktop.type_text("no")
+                self.desktop.key("Return")
+                self.assertEqual(self.wait_record()["arg"], [str(self.recorder_exe), "/srv/notes.txt"])
+                self.assert_exits(launcher)
+                self.assertEqual(parse_ini((files / "work.ini").read_bytes())["title"]["title_inifile"], "1")
+                self.assertIn("width", parse_ini((files / "work.ini").read_bytes())["pos"], "closing wrote Pos")
+                if installed:
+                    self.assertEqual(listing(config_home), ["dartlaunch", "dartlaunch/dartlaunch.dat",
+                                                            "dartlaunch/work.ini"])
+                    self.assertEqual(listing(home), [])
+                else:
+                    self.assert_still_empty(home, config_home)
+                    self.assertEqual(sorted(p.name for p in folder.iterdir()),
+                                     ["dartlaunch", "dartlaunch.dat", "dartlaunchopt", "work.ini"])
+
+    def test_a_missing_settings_file_is_named_and_the_settings_editor_from_beside_the_launcher_makes_it(self):
+        # Copied: the settings file beside the program is missing; OK writes the
+        # defaults there. Installed: it was deleted from an existing user's
+        # folder; the settings editor shows a new user's values, so OK makes a
+        # file the launcher works with, and the entry list stays as it was.
+        for installed in (False, True):
+            with self.subTest(installed=installed):
+                self.next_case()
+                home, config_home = self.empty_user()
+                folder = self.program_folder(installed)
+                files = config_home / "dartlaunch" if installed else folder
+                files.mkdir(exist_ok=True)
+                self.write_dat(["notes=/srv/notes.txt"], files / "dartlaunch.dat")
+                entry_list = (files / "dartlaunch.dat").read_bytes()
+                messages = self.root / f"messages-{installed}.txt"
+
+                launcher = self.start_installed("dartlaunch", home, config_home, folder=folder,
+                                                DARTLAUNCH_MESSAGE_LOG=messages)
+                self.assert_exits(launcher)
+                self.assertEqual(messages.read_text(), f"{files}/dartlaunch.ini{SETTINGS_MISSING}\n")
+                editor_window = self.desktop.wait_window(EDITOR_CAPTION, what="the settings editor's window")
+                editor_pid = self.desktop.pid_of(editor_window)
+                self.assertEqual(os.readlink(f"/proc/{editor_pid}/exe"), str(folder / "dartlaunchopt"))
+                self.click_ok(editor_window)
+                wait_until(lambda: (files / "dartlaunch.ini").exists() and not self.desktop.windows_of(editor_pid),
+                           10, "OK to write the settings file and end", self.situation)
+
+                written = parse_ini((files / "dartlaunch.ini").read_bytes())
+                self.assertEqual((files / "dartlaunch.dat").read_bytes(), entry_list, "the entry list changed")
+                if not installed:
+                    self.assertEqual((written["path"]["app_path"], written["pos"]["width"]), ("", "200"))
+                    self.assert_still_empty(home, config_home)
+                    continue
+                self.assertEqual((written["path"]["app_path"], written["path"]["shift_app_path"],
+                                  written["pos"]["width"], written["combo"]["downcount"]),
+                                 ('xdg-open "%P"', 'xdg-open "%D"', "320", "8"))
+                self.assertEqual(listing(home), [])
+                # The file OK made works.
+                launcher = self.start_installed("dartlaunch", home, config_home)
+                self.launcher_window(launcher)
+                self.desktop.type_text("no")
+                self.desktop.key("Return")
+                self.assertEqual(self.wait_record()["arg"], ["xdg-open", "/srv/notes.txt"], self.situation())
+                self.assert_exits(launcher)
+
+    def test_the_settings_editor_of_a_copied_folder_writes_beside_itself(self):
+        home, config_home = self.empty_user()
+        editor = self.start_installed("dartlaunchopt", home, config_home, folder=self.app_dir)
+        window = self.desktop.wait_window(EDITOR_CAPTION, editor.pid)
+        self.desktop.wait_active(window)
+        client = self.desktop.geometry(window)
+        left, top, width, height = EDIT_WIDTH
+        self.desktop.click(client.x + left + width // 2, client.y + top + height // 2)
+        self.desktop.key("ctrl+a")
+        self.desktop.type_text("333")
+        self.click_ok(window)
+        self.assert_exits(editor)
+        self.assertEqual(parse_ini(self.ini_path.read_bytes())["pos"]["width"], "333")
+        self.assert_still_empty(home, config_home)
 
     def test_help_and_version_print_without_a_window(self):
         # No display at all: a program that made its window would fail (and

@@ -319,10 +319,9 @@ class LauncherTest(DesktopTestCase):
                 self.assert_nothing_started()
 
     def test_missing_settings_file_is_reported_and_settings_editor_started(self):
-        # Nothing beside the program, and the user's folder exists without a
-        # settings file: it is left as it is.
-        self.user_dir.mkdir(parents=True)
-        self.write_dat(ENTRIES, self.user_dir / "dartlaunch.dat")
+        # Nothing but the entry list beside the program: the box, then the
+        # settings editor from the program's folder; no user's folder is made.
+        self.write_dat(ENTRIES)
         launcher = self.start_launcher()
         box = self.only_window_of(launcher)
         self.desktop.wait_active(box)
@@ -331,10 +330,9 @@ class LauncherTest(DesktopTestCase):
         editor_window = self.desktop.wait_window(EDITOR_CAPTION, what="the settings editor's window")
         editor_pid = self.desktop.pid_of(editor_window)
         self.assertEqual(process_argv(editor_pid), [str(self.editor_path)], "settings editor's arguments")
+        self.assertEqual(process_exe(editor_pid), str(self.editor_path), "settings editor started")
         self.assertIsNone(self.ini_bytes(), "a settings file was written")
-        self.assertEqual(sorted(p.name for p in self.user_dir.iterdir()), ["dartlaunch.dat"],
-                         "the user's folder was changed")
-
+        self.assertFalse(self.config_home.exists(), "a user's folder was made")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
