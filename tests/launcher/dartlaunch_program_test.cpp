@@ -63,12 +63,24 @@ class LauncherProgram : public ::testing::Test {
       : platform_("QT_QPA_PLATFORM", "offscreen"),
         log_(kMessageLog, dir_.File("messages.log")),
         record_(test::kRecordVariable, dir_.File("started.rec")),
-        // Without a settings file beside the copy, the user's folder is here.
+        // An installed copy's user's folder is here; a copy of its own never
+        // makes it.
         configHome_("XDG_CONFIG_HOME", dir_.File("config")) {
     launcher_ = dir_.File("dartlaunch");
     std::filesystem::copy_file(DARTLAUNCH_EXECUTABLE, launcher_);
     // Whatever the launcher starts as its settings editor records itself.
     std::filesystem::copy_file(test::ArgvRecorderPath(), dir_.File("dartlaunchopt"));
+  }
+
+  // The program as installing lays it out: usr/bin/dartlaunch beside the
+  // recorder as its settings editor, and usr/share/dartlaunch/. Returns the
+  // installed launcher.
+  std::string Install() const {
+    std::filesystem::create_directories(dir_.File("usr/bin"));
+    std::filesystem::create_directories(dir_.File("usr/share/dartlaunch"));
+    std::filesystem::copy_file(DARTLAUNCH_EXECUTABLE, dir_.File("usr/bin/dartlaunch"));
+    std::filesystem::copy_file(test::ArgvRecorderPath(), dir_.File("usr/bin/dartlaunchopt"));
+    return dir_.File("usr/bin/dartlaunch");
   }
 
   std::string Messages() const {
@@ -139,22 +151,36 @@ std::vector<std::string> Listing(const std::string& directory) {
   return names;
 }
 
-TEST_F(LauncherProgram, AnExistingUserFolderIsUsedAsItIsAndTheEditorComesFromTheProgram) {
-  // No settings file beside the program: the user's folder holds the files.
-  // It exists without one, so the launcher reports it and starts the editor.
-  std::filesystem::create_directories(dir_.File("config/dartlaunch"));
+TEST_F(LauncherProgram, ACopyWithoutItsSettingsFileNamesTheOneBesideItAndMakesNoUserFolder) {
+  dir_.Write("dartlaunch.dat", "mail=/var/mail\n");
   EXPECT_EQ(RunToEnd(launcher_, {}), 0);
-  EXPECT_EQ(Messages(), SettingsMissingMessage(dir_.File("config/dartlaunch/dartlaunch.ini")) + "\n");
+  EXPECT_EQ(Messages(), SettingsMissingMessage(dir_.File("dartlaunch.ini")) + "\n");
   const auto recording = test::WaitForRecording(dir_.File("started.rec"));
   ASSERT_TRUE(recording.has_value());
   EXPECT_EQ(recording->argv, std::vector<std::string>{dir_.File("dartlaunchopt")});
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("config")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("dartlaunch.ini")));
+}
+
+TEST_F(LauncherProgram, AnExistingUserFolderIsUsedAsItIsAndTheEditorComesFromTheProgram) {
+  // Installed, no settings file beside the program: the user's folder holds
+  // the files. It exists without one, so the launcher reports it and starts
+  // the editor.
+  const std::string installed = Install();
+  std::filesystem::create_directories(dir_.File("config/dartlaunch"));
+  EXPECT_EQ(RunToEnd(installed, {}), 0);
+  EXPECT_EQ(Messages(), SettingsMissingMessage(dir_.File("config/dartlaunch/dartlaunch.ini")) + "\n");
+  const auto recording = test::WaitForRecording(dir_.File("started.rec"));
+  ASSERT_TRUE(recording.has_value());
+  EXPECT_EQ(recording->argv, std::vector<std::string>{dir_.File("usr/bin/dartlaunchopt")});
   EXPECT_TRUE(std::filesystem::is_empty(dir_.File("config/dartlaunch"))) << "the folder was seeded";
 }
 
 TEST_F(LauncherProgram, AUserFolderThatCannotBeMadeIsReportedAndNothingIsWritten) {
+  const std::string installed = Install();
   dir_.Write("config", "a file where the configuration folder should be");
   const std::vector<std::string> before = Listing(dir_.Path());
-  EXPECT_EQ(RunToEnd(launcher_, {}), 1);
+  EXPECT_EQ(RunToEnd(installed, {}), 1);
   EXPECT_EQ(Messages(), UserFolderFailedMessage(dir_.File("config/dartlaunch/"),
                                                 dir_.File("config") + ": " + std::strerror(ENOTDIR)) +
                             "\n");
