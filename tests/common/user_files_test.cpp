@@ -23,6 +23,8 @@ const char kEditor[] = "/opt/dl/dartlaunchopt";
 const char kUserFolder[] = "/home/u/.config/dartlaunch/";
 // What the code joins a folder and a name with (the fake keeps it).
 const std::string kSep(platform::kPathSeparator);
+// What makes /opt/dl an installation's program folder.
+const std::string kShared = "/opt/share" + kSep + "dartlaunch";
 
 // A file system in memory: folders, files with their content, and a log of
 // every change. `fail*` make one step fail with the given error.
@@ -86,8 +88,7 @@ class FakeUserFolders : public platform::UserFolderSystem {
   std::vector<UserPlace> places{{"home", "/home/u"}, {"desktop", "/home/u/Schreibtisch"}};
   // An installation: the programs in /opt/dl, its shared files in
   // /opt/share/dartlaunch.
-  std::set<std::string> folders{"/", "/opt", "/opt/dl", "/opt/share", "/opt/share/dartlaunch", "/home",
-                                "/home/u"};
+  std::set<std::string> folders{"/", "/opt", "/opt/dl", "/opt/share", kShared, "/home", "/home/u"};
   std::map<std::string, std::string> files;
   std::vector<std::string> log;
   std::string failCreate, failWrite;
@@ -117,26 +118,26 @@ TEST(LocateProgramFiles, OnlyAnInstalledProgramWithoutItsSettingsFileBesideItUse
       {"installed settings editor", SettingsUser::SettingsEditor, kEditor, [](FakeUserFolders&) {}, true},
       // Portable: copied somewhere, the build tree.
       {"no share/dartlaunch above the program", SettingsUser::Launcher, kLauncher,
-       [](FakeUserFolders& s) { s.folders.erase("/opt/share/dartlaunch"); }, false},
+       [](FakeUserFolders& s) { s.folders.erase(kShared); }, false},
       {"no share/dartlaunch above the settings editor", SettingsUser::SettingsEditor, kEditor,
-       [](FakeUserFolders& s) { s.folders.erase("/opt/share/dartlaunch"); }, false},
+       [](FakeUserFolders& s) { s.folders.erase(kShared); }, false},
       {"share/dartlaunch is a file", SettingsUser::Launcher, kLauncher,
        [](FakeUserFolders& s) {
-         s.folders.erase("/opt/share/dartlaunch");
-         s.files["/opt/share/dartlaunch"] = "";
+         s.folders.erase(kShared);
+         s.files[kShared] = "";
        },
        false},
       {"share/dartlaunch inside the program folder", SettingsUser::Launcher, kLauncher,
        [](FakeUserFolders& s) {
-         s.folders.erase("/opt/share/dartlaunch");
+         s.folders.erase(kShared);
          s.folders.insert("/opt/dl/share");
-         s.folders.insert("/opt/dl/share/dartlaunch");
+         s.folders.insert("/opt/dl/share" + kSep + "dartlaunch");
        },
        false},
       {"another program's share folder", SettingsUser::Launcher, kLauncher,
        [](FakeUserFolders& s) {
-         s.folders.erase("/opt/share/dartlaunch");
-         s.folders.insert("/opt/share/other");
+         s.folders.erase(kShared);
+         s.folders.insert("/opt/share" + kSep + "other");
        },
        false},
       // Installed, but a settings file of its own beside it.
@@ -172,7 +173,7 @@ TEST(LocateProgramFiles, APortableProgramNeitherLooksForNorMakesTheUsersFolder) 
   // Without a home folder an installed program fails (below); a portable one
   // never asks for it, and nothing appears in the user's folders.
   FakeUserFolders system;
-  system.folders.erase("/opt/share/dartlaunch");
+  system.folders.erase(kShared);
   system.noHome = true;
   for (const SettingsUser user : {SettingsUser::Launcher, SettingsUser::SettingsEditor}) {
     EXPECT_EQ(Locate(system, user, user == SettingsUser::Launcher ? kLauncher : kEditor).filesDirectory,
