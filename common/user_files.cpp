@@ -95,8 +95,12 @@ LauncherSettings SeedSettings() {
 
 std::string SeedSettingsText() {
   const LauncherSettings seed = SeedSettings();
-  const auto line = [](const char* key, const std::string& value) { return std::string(key) + "=" + value + "\n"; };
-  const auto number = [&line](const char* key, std::int32_t value) { return line(key, IntegerToText(value)); };
+  const auto line = [](const char* key, const std::string& value) {
+    return std::string(key) + "=" + value + "\n";
+  };
+  const auto number = [&line](const char* key, std::int32_t value) {
+    return line(key, IntegerToText(value));
+  };
   return "[Path]\n" + line("app_path", seed.app_path) + line("dat_path", seed.dat_path) +
          line("shift_app_path", seed.shift_app_path) + line("Edit_path", seed.Edit_path) +
          "[title]\n" + number("title_inifile", seed.title_inifile) +
