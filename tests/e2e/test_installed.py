@@ -41,11 +41,16 @@ class InstalledTest(DesktopTestCase):
         cls.dest = Path(tempfile.mkdtemp(prefix="dartlaunch-e2e-install-"))
         temporary_dirs.add(cls.dest)
         cls.addClassCleanup(shutil.rmtree, cls.dest, True)
-        done = subprocess.run(["cmake", "--install", build_dir, "--prefix", "/usr"],
-                              env={**os.environ, "DESTDIR": str(cls.dest)}, capture_output=True, text=True)
-        if done.returncode != 0:
-            raise AssertionError(f"cmake --install failed ({done.returncode}):\n{done.stdout}{done.stderr}")
+        # Staged as a package does (DESTDIR), and straight into a prefix of
+        # its own: <dest>/usr and <dest>/prefix/usr.
+        for argv, env in ((["--prefix", "/usr"], {"DESTDIR": str(cls.dest)}),
+                          (["--prefix", str(cls.dest / "prefix" / "usr")], {})):
+            done = subprocess.run(["cmake", "--install", build_dir, *argv], env={**os.environ, **env},
+                                  capture_output=True, text=True)
+            if done.returncode != 0:
+                raise AssertionError(f"cmake --install failed ({done.returncode}):\n{done.stdout}{done.stderr}")
         cls.bin = cls.dest / "usr" / "bin"
+        cls.prefix_bin = cls.dest / "prefix" / "usr" / "bin"
         cls.installed = listing(cls.dest)
 
     def setUp(self):
@@ -110,15 +115,15 @@ class InstalledTest(DesktopTestCase):
     # --- tests ------------------------------------------------------------
 
     def test_first_start_makes_and_fills_the_users_folder_and_enter_opens_an_entry(self):
-        for xdg_set in (True, False):
-            with self.subTest(XDG_CONFIG_HOME="set" if xdg_set else "unset"):
+        for xdg_set, folder in ((True, self.bin), (False, self.bin), (True, self.prefix_bin)):
+            with self.subTest(XDG_CONFIG_HOME="set" if xdg_set else "unset", programs=str(folder)):
                 self.next_case()
                 home = self.new_user(f"home-{len(self.users)}")
                 config_home = self.root / f"xdg-{len(self.users)}" if xdg_set else None
                 user_dir = (config_home or home / ".config") / "dartlaunch"
 
                 before = self.settings_files()
-                launcher = self.start_installed("dartlaunch", home, config_home)
+                launcher = self.start_installed("dartlaunch", home, config_home, folder=folder)
                 window = self.launcher_window(launcher)
                 self.assertEqual(stat.S_IMODE(user_dir.stat().st_mode), 0o700, self.situation())
                 self.assertEqual(sorted(p.name for p in user_dir.iterdir()), ["dartlaunch.dat", "dartlaunch.ini"])
