@@ -40,6 +40,11 @@ CHECK_BOXES = {"INIファイルをタイトルバーに表示", "名前で表示
                "コンボボックスをドロップダウンする"}
 
 
+# Roles of what only holds controls, such as the form and the area it
+# scrolls in.
+CONTAINER_ROLES = {"filler", "panel", "scroll pane", "viewport", "scroll bar"}
+
+
 def walk(node):
     yield node
     for child in node["children"]:
@@ -117,9 +122,12 @@ class AccessibilityTest(DesktopTestCase):
         buttons = {n["name"] for n in nodes if n["role"] == "push button"}
         self.assertEqual(buttons, BUTTONS)
         self.assertEqual({n["name"] for n in nodes if n["role"] == "check box"}, CHECK_BOXES)
-        # Every label names the field it stands for, and nothing is unnamed.
+        # Every label names the field it stands for, and nothing but the
+        # containers that hold the form (which scrolls on a small screen) is
+        # unnamed: a screen reader passes over those.
         for n in nodes:
-            self.assertTrue(n["name"], f"a {n['role']} without a name")
+            if n["role"] not in CONTAINER_ROLES:
+                self.assertTrue(n["name"], f"a {n['role']} without a name")
         labels = {n["name"] for n in nodes if n["role"] == "label"}
         self.assertEqual(labels, {label for label in FIELDS.values() if label})
         # The check box rules' disabled controls are told as such.

@@ -565,7 +565,11 @@ void QtSettingsDialogTest::screenReadersHearEveryControlByItsName() {
     QAccessibleInterface* reported = QAccessible::queryAccessibleInterface(control);
     QVERIFY2(reported, layout.name);
     QCOMPARE(reported->text(QAccessible::Name), QString::fromUtf8(AccessibleNameOf(layout.control)));
-    QCOMPARE(reported->parent(), window);
+    // Inside the dialog, through the form that scrolls where the screen is
+    // too small for it.
+    QAccessibleInterface* ancestor = reported->parent();
+    while (ancestor && ancestor != window) ancestor = ancestor->parent();
+    QCOMPARE(ancestor, window);
     // A field is labelled by its label, and by nothing else.
     const auto labels = reported->relations(QAccessible::Label);
     const std::optional<DialogControl> label = LabelOf(layout.control);
