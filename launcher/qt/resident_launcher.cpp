@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 #include "launcher/qt/qt_launcher_window.h"
@@ -53,19 +54,24 @@ std::unique_ptr<QtLauncherWindow> ResidentLauncher::BuildWindow(
   windowShown_ = false;
   messages_.held = false;
   processes_.held = false;
+  // The time before start-up reads anything: an edit during it is newer.
+  const FileTime before = watch_.Now();
   auto window = std::make_unique<QtLauncherWindow>(
       LauncherServices{settings_, files_, messages_, processes_}, programFiles_, arguments);
   window->installEventFilter(this);
   windowArguments_ = arguments;
-  settingsSignature_ = SignatureOf(window->launcher().SettingsPath());
-  entryListSignature_ = SignatureOf(window->launcher().EntryListPath());
+  settingsReading_ = {watch_.Signature(window->launcher().SettingsPath()), before};
+  entryListReading_ = {watch_.Signature(window->launcher().EntryListPath()), before};
   return window;
 }
 
-bool ResidentLauncher::PreparedFits(const ResidentRequest& request) const {
-  return window_ != nullptr && !windowShown_ && request.arguments == windowArguments_ &&
-         SignatureOf(window_->launcher().SettingsPath()) == settingsSignature_ &&
-         SignatureOf(window_->launcher().EntryListPath()) == entryListSignature_;
+bool ResidentLauncher::PreparedFits(const ResidentRequest& request) {
+  return window_ != nullptr && !windowShown_ && request.arguments == windowArguments_ && PreparedFiles();
+}
+
+bool ResidentLauncher::PreparedFiles() {
+  return Unchanged(watch_, window_->launcher().SettingsPath(), settingsReading_) &&
+         Unchanged(watch_, window_->launcher().EntryListPath(), entryListReading_);
 }
 
 void ResidentLauncher::Serve(const ResidentRequest& request) {
@@ -112,6 +118,21 @@ void ResidentLauncher::PrepareNext() {
   }
   window_->winId();  // the native window, made now rather than at the request
   window_->PrepareForTyping();
+  if (!PreparedFiles()) {
+    // A file written just now (the geometry, as the last window closed)
+    // cannot yet be told from one edited again within its time's tick: the
+    // window is prepared once more when the tick has passed.
+    std::int64_t wait = 0;
+    for (const FileReading* reading : {&settingsReading_, &entryListReading_}) {
+      if (reading->signature) wait = std::max(wait, GranularityOf(*reading->signature));
+    }
+    QTimer::singleShot(static_cast<int>(wait / 1000000) + 20, this, [this] {
+      if (window_ && !windowShown_ && !PreparedFiles()) {
+        window_.reset();
+        PrepareNext();
+      }
+    });
+  }
 }
 
 bool ResidentLauncher::eventFilter(QObject* watched, QEvent* event) {

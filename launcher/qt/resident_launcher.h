@@ -5,8 +5,8 @@
 // The next window is built hidden as soon as the previous one has closed (and
 // written its geometry): settings read, entry list loaded, native window
 // made. A request uses it when it asks with the same arguments and neither
-// the settings file nor the entry list changed since (device, inode, size,
-// modification time); otherwise the window is built anew then. An entry list
+// the settings file nor the entry list changed since (see Unchanged in
+// file_signature_posix.h); otherwise the window is built anew then. An entry list
 // that did not change is never read again (CachedLauncherFiles).
 //
 // Building a window ahead shows nothing and starts nothing: when start-up
@@ -85,21 +85,24 @@ class ResidentLauncher : public QObject {
   void OnConnection();
   void PrepareNext();
   std::unique_ptr<QtLauncherWindow> BuildWindow(const std::vector<std::string>& arguments);
-  bool PreparedFits(const ResidentRequest& request) const;
+  bool PreparedFits(const ResidentRequest& request);
+  // Neither file of the prepared window changed since it was built.
+  bool PreparedFiles();
 
   ResidentSocket socket_;
   QSocketNotifier* notifier_ = nullptr;
   ProgramFiles programFiles_;
   SystemSettingsAccess settings_;
-  CachedLauncherFiles files_;
+  FileWatch watch_;
+  CachedLauncherFiles files_{watch_};
   HeldMessages messages_;
   HeldStarts processes_;
 
   std::unique_ptr<QtLauncherWindow> window_;
   bool windowShown_ = false;
   std::vector<std::string> windowArguments_;
-  std::optional<FileSignature> settingsSignature_;
-  std::optional<FileSignature> entryListSignature_;
+  FileReading settingsReading_;
+  FileReading entryListReading_;
 };
 
 }  // namespace dartlaunch

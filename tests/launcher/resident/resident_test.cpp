@@ -195,10 +195,22 @@ TEST(AskResident, SendsTheRequestAndReturnsTheAnswer) {
   EXPECT_EQ(answer, ResidentAnswer::Shown);
 }
 
+// The system's clock a minute on: files written by the test are well older
+// than any reading, so only their signatures tell a change.
+class LaterWatch : public FileWatch {
+ public:
+  FileTime Now() override {
+    FileTime now = FileWatch::Now();
+    now.seconds += 60;
+    return now;
+  }
+};
+
 TEST(CachedLauncherFiles, ReadsAnUnchangedListOnce) {
   TempDir dir;
   const std::string path = dir.Write("dartlaunch.dat", "mail=/var/mail\n");
-  CachedLauncherFiles files;
+  LaterWatch watch;
+  CachedLauncherFiles files(watch);
   const auto first = files.LoadEntryList(path);
   const auto again = files.LoadEntryList(path);
   EXPECT_EQ(first, again);
@@ -217,6 +229,96 @@ TEST(CachedLauncherFiles, ReadsAnUnchangedListOnce) {
   const std::string other = dir.Write("other.dat", "docs=/usr/share/doc\n");
   EXPECT_EQ(files.LoadEntryList(other)->ValueOf("docs"), "/usr/share/doc");
   EXPECT_EQ(files.Loads(), 3);
+}
+
+// An edit that keeps the size and puts the modification time back (touch -d
+// with an old date) still changes the file's change time.
+TEST(CachedLauncherFiles, SeesAnEditWhoseModificationTimeWasPutBack) {
+  TempDir dir;
+  const std::string path = dir.Write("dartlaunch.dat", "mail=/var/mail\n");
+  timespec old[2] = {{981173106, 0}, {981173106, 0}};  // 2001-02-03 04:05:06
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+  LaterWatch watch;
+  CachedLauncherFiles files(watch);
+  EXPECT_EQ(files.LoadEntryList(path)->ValueOf("mail"), "/var/mail");
+
+  const int fd = ::open(path.c_str(), O_WRONLY);  // in place: same inode, same size
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "post", 4, 10), 4);
+  ::close(fd);
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+  EXPECT_EQ(files.LoadEntryList(path)->ValueOf("mail"), "/var/post");
+  EXPECT_EQ(files.Loads(), 2);
+}
+
+// A file system that keeps whole seconds, and a clock the test sets: the
+// file's times are what its last edit left, cut to the second.
+class CoarseWatch : public FileWatch {
+ public:
+  std::optional<FileSignature> Signature(const std::string& path) override {
+    std::optional<FileSignature> real = SignatureOf(path);
+    if (real) real->modified = real->changed = {editedAt / 1000, 0};
+    return real;
+  }
+  FileTime Now() override { return {now / 1000, now % 1000 * 1000000}; }
+  // Writes `content` (the same size each time, in place) at the clock's time.
+  void Edit(const std::string& path, const std::string& content) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, content.data(), content.size(), 0), static_cast<ssize_t>(content.size()));
+    ::close(fd);
+    editedAt = now;
+  }
+  std::int64_t now = 100200;  // milliseconds
+  std::int64_t editedAt = 0;
+};
+
+TEST(CachedLauncherFiles, SeesTwoEditsWithinOneSecondOfCoarseTimes) {
+  TempDir dir;
+  const std::string path = dir.Write("dartlaunch.dat", "mail=/var/aaaa\n");
+  CoarseWatch watch;
+  CachedLauncherFiles files(watch);
+  watch.Edit(path, "mail=/var/mail\n");  // at 100.2 s
+  EXPECT_EQ(files.LoadEntryList(path)->ValueOf("mail"), "/var/mail");
+  watch.now = 100700;
+  watch.Edit(path, "mail=/var/post\n");  // at 100.7 s: the same signature
+  watch.now = 100900;
+  EXPECT_EQ(files.LoadEntryList(path)->ValueOf("mail"), "/var/post");
+
+  // Once a reading comes well after the last edit, the list is kept.
+  watch.now = 104000;
+  files.LoadEntryList(path);
+  const int loads = files.Loads();
+  watch.now = 105000;
+  EXPECT_EQ(files.LoadEntryList(path)->ValueOf("mail"), "/var/post");
+  EXPECT_EQ(files.Loads(), loads);
+}
+
+TEST(FileSignature, ChangedUnlessOlderThanTheReadingByTheGranularity) {
+  TempDir dir;
+  const std::string path = dir.Write("f", "x");
+  struct Case {
+    std::int64_t editedAtMs;  // whole seconds kept: granularity 2 s
+    std::int64_t readAtMs;
+    std::int64_t checkedAtMs;
+    bool unchanged;
+  };
+  const Case cases[] = {
+      {100000, 100000, 100000, false},  // read in the second of the edit
+      {100000, 101999, 110000, false},  // within the granularity
+      {100000, 102001, 110000, true},   // well after
+      {101900, 102001, 110000, false},  // kept as 101: the edit was 0.1 s before the reading
+  };
+  for (const Case& c : cases) {
+    CoarseWatch watch;
+    watch.editedAt = c.editedAtMs;
+    watch.now = c.readAtMs;
+    const FileReading reading = ReadingOf(watch, path);
+    watch.now = c.checkedAtMs;
+    EXPECT_EQ(Unchanged(watch, path, reading), c.unchanged) << c.editedAtMs << " " << c.readAtMs;
+  }
+  CoarseWatch watch;
+  EXPECT_FALSE(Unchanged(watch, dir.File("missing"), ReadingOf(watch, dir.File("missing"))));
 }
 
 }  // namespace
