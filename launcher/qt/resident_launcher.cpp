@@ -1,5 +1,6 @@
 #include "launcher/qt/resident_launcher.h"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <QEvent>
@@ -11,6 +12,14 @@
 #include "launcher/qt/qt_launcher_window.h"
 
 namespace dartlaunch {
+namespace {
+
+std::string CurrentDirectory() {
+  char cwd[PATH_MAX];
+  return ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string();
+}
+
+}  // namespace
 
 void ResidentLauncher::HeldMessages::Show(const std::string& text) {
   if (holding) {
@@ -60,13 +69,15 @@ std::unique_ptr<QtLauncherWindow> ResidentLauncher::BuildWindow(
       LauncherServices{settings_, files_, messages_, processes_}, programFiles_, arguments);
   window->installEventFilter(this);
   windowArguments_ = arguments;
+  windowDirectory_ = CurrentDirectory();
   settingsReading_ = {watch_.Signature(window->launcher().SettingsPath()), before};
   entryListReading_ = {watch_.Signature(window->launcher().EntryListPath()), before};
   return window;
 }
 
 bool ResidentLauncher::PreparedFits(const ResidentRequest& request) {
-  return window_ != nullptr && !windowShown_ && request.arguments == windowArguments_ && PreparedFiles();
+  return window_ != nullptr && !windowShown_ && request.arguments == windowArguments_ &&
+         CurrentDirectory() == windowDirectory_ && PreparedFiles();
 }
 
 bool ResidentLauncher::PreparedFiles() {
@@ -82,6 +93,11 @@ void ResidentLauncher::Serve(const ResidentRequest& request) {
     return;
   }
   processes_.real.SetContext({request.workingDirectory, request.environment});
+  // Relative paths of the show (dat_path=rel.dat) are the client's, as for
+  // a launcher started in its folder; the next window is prepared there too.
+  if (!request.workingDirectory.empty() && request.workingDirectory != CurrentDirectory()) {
+    ::chdir(request.workingDirectory.c_str());
+  }
   messages_.holding = false;
   processes_.holding = false;
   if (!PreparedFits(request)) {

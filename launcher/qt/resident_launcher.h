@@ -14,7 +14,10 @@
 // app_path), that window is dropped and start-up runs again when a request
 // comes, so the message appears then, as the one-shot launcher shows it.
 // Programs started from a window get the requesting client's current
-// directory and environment.
+// directory and environment, and the launcher works in that directory while
+// it serves the request, so a relative path (dat_path=rel.dat) is the
+// client's. A prepared window is used only for a request from the folder it
+// was built in.
 #pragma once
 
 #include <QObject>
@@ -101,6 +104,7 @@ class ResidentLauncher : public QObject {
   std::unique_ptr<QtLauncherWindow> window_;
   bool windowShown_ = false;
   std::vector<std::string> windowArguments_;
+  std::string windowDirectory_;  // the current directory it was built in
   FileReading settingsReading_;
   FileReading entryListReading_;
 };

@@ -33,12 +33,16 @@ class ResidentTest(DesktopTestCase):
 
     def show(self, name, cwd=None, **env):
         """Runs dartlaunch-show as a hotkey would, from `cwd`."""
+        return self.run_in(name, [self.show_path], cwd, **env)
+
+    def run_in(self, name, argv, cwd=None, **env):
+        """Starts `argv` in the desktop session from `cwd` (the work folder by default)."""
         if cwd is None:
-            return self.start(name, [self.show_path], **env)
-        # start() runs programs in the work folder; this client runs elsewhere.
+            return self.start(name, argv, **env)
+        # start() runs programs in the work folder; this one runs elsewhere.
         environment = self.desktop.env(DARTLAUNCH_RECORD=self.record_path, XDG_CONFIG_HOME=self.config_home,
                                        **env)
-        program = Program(name, [self.show_path], cwd, environment, self.log_dir)
+        program = Program(name, argv, cwd, environment, self.log_dir)
         self.programs.append(program)
         return program
 
@@ -187,6 +191,26 @@ class ResidentTest(DesktopTestCase):
                     listener.close()
                     self.socket_path.unlink(missing_ok=True)
         self.assertFalse(self.config_home.exists(), "--help or --version made a user's folder")
+
+    def test_relative_entry_list_is_the_clients(self):
+        # dat_path=rel.dat names a list in the folder of whoever asks.
+        rec = self.recorder_exe
+        self.write_ini(f'[Path]\napp_path={rec} "%P"\ndat_path=rel.dat\n[Pos]\nWidth=320\nTop=100\nLeft=150\n')
+        prog, asking = self.root / "prog", self.root / "cwd"
+        for folder in (prog, asking):
+            folder.mkdir()
+            self.write_dat([f"mail=/{folder.name}/mail"], folder / "rel.dat")
+        # Prepared in prog/, asked from cwd/: the window reads cwd/rel.dat.
+        server = self.run_in("login", [self.launcher_path, "--resident", "--prepare"], prog)
+        wait_until(self.socket_path.exists, 10, "the resident launcher's socket", self.situation)
+        time.sleep(0.5)  # the window prepared for prog/
+        self.show("show-1", cwd=asking, CLIENT_MARK="one")
+        self.launch(server.pid, "ma", ["/cwd/mail"], asking, "one")
+        # The next window, prepared after that one, serves prog/ with its own list.
+        self.show("show-2", cwd=prog, CLIENT_MARK="two")
+        self.launch(server.pid, "ma", ["/prog/mail"], prog, "two")
+        self.show("show-3", cwd=asking, CLIENT_MARK="three")
+        self.launch(server.pid, "ma", ["/cwd/mail"], asking, "three")
 
 
 class _Pid:
