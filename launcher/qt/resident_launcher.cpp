@@ -53,7 +53,7 @@ void ResidentLauncher::OnConnection() {
       return;
     }
     Serve(connection->Request());
-    connection->Answer(ResidentAnswer::Shown);
+    connection->Answer(ResidentAnswer::Accepted);
   }
 }
 

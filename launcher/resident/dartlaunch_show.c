@@ -95,6 +95,7 @@ static int ask(const char* path, int argc, char** argv, int quit) {
       failed = send_record(fd, 'e', *entry);
     }
   }
+  if (!failed) failed = send_record(fd, '.', "");
   char answer = 0;
   if (!failed) {
     shutdown(fd, SHUT_WR);

@@ -1,6 +1,11 @@
 #include "launcher/resident/request.h"
 
 namespace dartlaunch {
+namespace {
+
+constexpr char kEndTag = '.';
+
+}  // namespace
 
 std::string ResidentRequest::Env(std::string_view name) const {
   for (const std::string& entry : environment) {
@@ -23,31 +28,51 @@ std::string EncodeRequest(const ResidentRequest& request) {
   if (!request.workingDirectory.empty()) record('c', request.workingDirectory);
   for (const std::string& entry : request.environment) record('e', entry);
   if (request.quit) record('q', {});
+  record(kEndTag, {});
   return bytes;
 }
 
-std::optional<ResidentRequest> DecodeRequest(std::string_view bytes) {
-  if (bytes.size() > kMaxRequestSize) return std::nullopt;
-  ResidentRequest request;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const char tag = bytes[at];
-    const std::size_t end = bytes.find('\0', at + 1);
-    if (end == std::string_view::npos) return std::nullopt;
-    const std::string text(bytes.substr(at + 1, end - at - 1));
-    switch (tag) {
-      case 'a': request.arguments.push_back(text); break;
-      case 'c': request.workingDirectory = text; break;
-      case 'e': request.environment.push_back(text); break;
-      case 'q':
-        if (!text.empty()) return std::nullopt;
-        request.quit = true;
-        break;
-      default: return std::nullopt;
+RequestReader::State RequestReader::Feed(std::string_view bytes) {
+  while (state_ == State::Incomplete && !bytes.empty()) {
+    if (size_ + bytes.size() > kMaxRequestSize) {
+      state_ = State::Invalid;
+      break;
     }
-    at = end + 1;
+    const std::size_t end = bytes.find('\0');
+    if (end == std::string_view::npos) {
+      record_.append(bytes);
+      size_ += bytes.size();
+      break;
+    }
+    record_.append(bytes.substr(0, end));
+    size_ += end + 1;
+    bytes.remove_prefix(end + 1);
+    if (record_.empty()) {
+      state_ = State::Invalid;  // a NUL where a tag belongs
+      break;
+    }
+    const char tag = record_[0];
+    std::string text = record_.substr(1);
+    record_.clear();
+    switch (tag) {
+      case 'a': request_.arguments.push_back(std::move(text)); break;
+      case 'c': request_.workingDirectory = std::move(text); break;
+      case 'e': request_.environment.push_back(std::move(text)); break;
+      case 'q':
+        if (!text.empty()) state_ = State::Invalid;
+        request_.quit = true;
+        break;
+      case kEndTag: state_ = text.empty() && bytes.empty() ? State::Complete : State::Invalid; break;
+      default: state_ = State::Invalid; break;
+    }
   }
-  return request;
+  return state_;
+}
+
+std::optional<ResidentRequest> DecodeRequest(std::string_view bytes) {
+  RequestReader reader;
+  if (reader.Feed(bytes) != RequestReader::State::Complete) return std::nullopt;
+  return reader.Request();
 }
 
 }  // namespace dartlaunch

@@ -155,22 +155,20 @@ std::optional<ResidentConnection> ResidentSocket::Accept(uid_t allowedUser, int 
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != allowedUser) {
     return refuse();
   }
-  std::string bytes;
+  RequestReader reader;
   char buffer[65536];
-  for (;;) {
+  while (reader.Current() == RequestReader::State::Incomplete) {
     pollfd watch{fd, POLLIN, 0};
     const int ready = ::poll(&watch, 1, readTimeoutMs);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return refuse();  // nothing sent in time
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return refuse();
-    if (n == 0) break;  // the client has sent all
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kMaxRequestSize) return refuse();
+    if (n <= 0) return refuse();  // an error, or the client ended before the end record
+    reader.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
   }
-  std::optional<ResidentRequest> request = DecodeRequest(bytes);
-  if (!request) return refuse();
+  if (reader.Current() != RequestReader::State::Complete) return refuse();
+  std::optional<ResidentRequest> request = reader.Request();
   return ResidentConnection(fd, std::move(*request));
 }
 

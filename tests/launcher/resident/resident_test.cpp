@@ -41,7 +41,7 @@ TEST(ResidentRequest, RoundTripsAndRefusesWhatIsNoRequest) {
   ResidentRequest quit;
   quit.quit = true;
   EXPECT_TRUE(DecodeRequest(EncodeRequest(quit))->quit);
-  EXPECT_TRUE(DecodeRequest(""));  // no arguments, nothing known: still a request
+  EXPECT_TRUE(DecodeRequest(EncodeRequest({})));  // no arguments, nothing known: still a request
 
   // bytes -> refused
   const std::string refused[] = {
@@ -49,8 +49,22 @@ TEST(ResidentRequest, RoundTripsAndRefusesWhatIsNoRequest) {
       std::string("awork.ini", 9),           // no NUL
       std::string("qnot empty\0", 11),       // quit with text
       std::string(kMaxRequestSize + 1, 'a'),  // too long
+      // Cut off: every record whole, but the end never came.
+      std::string("aenvdump.ini\0c/tmp\0", 19),
+      std::string(),                               // an empty connection
+      EncodeRequest(request).substr(0, EncodeRequest(request).size() - 1),
+      EncodeRequest(request) + "a",                // more after the end
   };
   for (const std::string& bytes : refused) EXPECT_FALSE(DecodeRequest(bytes)) << bytes.substr(0, 12);
+
+  // Arriving a byte at a time, the request is whole with its last byte only.
+  const std::string bytes = EncodeRequest(request);
+  RequestReader reader;
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    ASSERT_EQ(reader.Feed(bytes.substr(i, 1)), RequestReader::State::Incomplete) << i;
+  }
+  ASSERT_EQ(reader.Feed(bytes.substr(bytes.size() - 1)), RequestReader::State::Complete);
+  EXPECT_EQ(reader.Request().environment, request.environment);
 }
 
 TEST(SocketPath, OnePerUserAndDisplay) {
@@ -127,7 +141,7 @@ TEST(ResidentSocket, ServesItsUserAndRefusesOthers) {
                        ASSERT_TRUE(served);
                        EXPECT_EQ(served->Request().arguments, request.arguments);
                        EXPECT_EQ(served->Request().workingDirectory, "/srv");
-                       served->Answer(ResidentAnswer::Shown);
+                       served->Answer(ResidentAnswer::Accepted);
                      }),
             'y');
 
@@ -137,6 +151,11 @@ TEST(ResidentSocket, ServesItsUserAndRefusesOthers) {
                      [&] { EXPECT_FALSE(socket.Accept(getuid() + 1)); }),
             'n');
   EXPECT_EQ(Exchange(socket, std::string("z\0", 2), [&] { EXPECT_FALSE(socket.Accept(getuid())); }), 'n');
+  // A request cut off on its way, and an empty connection, open nothing.
+  EXPECT_EQ(Exchange(socket, std::string("aenvdump.ini\0c/tmp\0", 19),
+                     [&] { EXPECT_FALSE(socket.Accept(getuid())); }),
+            'n');
+  EXPECT_EQ(Exchange(socket, "", [&] { EXPECT_FALSE(socket.Accept(getuid())); }), 'n');
   // Nothing waiting: no connection, and no blocking.
   EXPECT_FALSE(socket.Accept(getuid()));
 }
@@ -164,7 +183,7 @@ TEST(ResidentSocket, OneLauncherPerSocketAndLeftoversAreReplaced) {
                      [&] {
                        std::optional<ResidentConnection> c = replaced.Accept(getuid());
                        ASSERT_TRUE(c);
-                       c->Answer(ResidentAnswer::Shown);
+                       c->Answer(ResidentAnswer::Accepted);
                      }),
             'y');
 
@@ -190,9 +209,9 @@ TEST(AskResident, SendsTheRequestAndReturnsTheAnswer) {
   std::optional<ResidentConnection> served = socket.Accept(getuid());
   ASSERT_TRUE(served);
   EXPECT_EQ(served->Request().arguments, request.arguments);
-  served->Answer(ResidentAnswer::Shown);
+  served->Answer(ResidentAnswer::Accepted);
   client.join();
-  EXPECT_EQ(answer, ResidentAnswer::Shown);
+  EXPECT_EQ(answer, ResidentAnswer::Accepted);
 }
 
 // The system's clock a minute on: files written by the test are well older
