@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QEvent>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -38,23 +37,30 @@ platform::StartResult ResidentLauncher::HeldStarts::Start(const std::string& com
 }
 
 ResidentLauncher::ResidentLauncher(ResidentSocket socket, ProgramFiles files, QObject* parent)
-    : QObject(parent), socket_(std::move(socket)), programFiles_(std::move(files)) {
-  notifier_ = new QSocketNotifier(socket_.Descriptor(), QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, [this] { OnConnection(); });
+    : QObject(parent), programFiles_(std::move(files)) {
+  server_ = std::make_unique<ResidentServer>(std::move(socket), getuid(), [this](ResidentRequest request) {
+    QMetaObject::invokeMethod(
+        this, [this, request = std::move(request)]() mutable { Serve(std::move(request)); },
+        Qt::QueuedConnection);
+  });
 }
 
-ResidentLauncher::~ResidentLauncher() = default;
+ResidentLauncher::~ResidentLauncher() { server_.reset(); }
 
-void ResidentLauncher::OnConnection() {
-  while (std::optional<ResidentConnection> connection = socket_.Accept(getuid())) {
-    if (connection->Request().quit) {
-      connection->Answer(ResidentAnswer::Quitting);
-      emit quitRequested();
-      return;
-    }
-    Serve(connection->Request());
-    connection->Answer(ResidentAnswer::Accepted);
+void ResidentLauncher::Serve(ResidentRequest request) {
+  if (request.quit) {
+    emit quitRequested();
+    return;
   }
+  waiting_.push_back(std::move(request));
+  if (serving_) return;  // a start-up message of the one before is still open
+  serving_ = true;
+  while (!waiting_.empty()) {
+    const ResidentRequest next = std::move(waiting_.front());
+    waiting_.pop_front();
+    ServeNow(next);
+  }
+  serving_ = false;
 }
 
 std::unique_ptr<QtLauncherWindow> ResidentLauncher::BuildWindow(
@@ -85,7 +91,7 @@ bool ResidentLauncher::PreparedFiles() {
          Unchanged(watch_, window_->launcher().EntryListPath(), entryListReading_);
 }
 
-void ResidentLauncher::Serve(const ResidentRequest& request) {
+void ResidentLauncher::ServeNow(const ResidentRequest& request) {
   if (window_ && windowShown_ && window_->isVisible()) {
     // The hotkey again while the window is up: it comes to the front.
     window_->raise();

@@ -13,6 +13,11 @@
 // would show a message or start a program (a missing file, an empty
 // app_path), that window is dropped and start-up runs again when a request
 // comes, so the message appears then, as the one-shot launcher shows it.
+// Requests come from a ResidentServer on its own thread and are queued to
+// this object's thread; one that comes while another is being served (its
+// start-up message still open) is served after it. The client has its answer
+// as soon as the request is whole, whatever the window's thread is doing.
+//
 // Programs started from a window get the requesting client's current
 // directory and environment, and the launcher works in that directory while
 // it serves the request, so a relative path (dat_path=rel.dat) is the
@@ -21,6 +26,7 @@
 #pragma once
 
 #include <QObject>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,8 +42,6 @@
 #include "launcher/system_services.h"
 #include "platform/process.h"
 
-class QSocketNotifier;
-
 namespace dartlaunch {
 
 class QtLauncherWindow;
@@ -50,9 +54,12 @@ class ResidentLauncher : public QObject {
   ~ResidentLauncher() override;
 
   // Shows a launcher window for `request` (its arguments, directory and
-  // environment). Returns when the window is up, or start-up ended it. A
-  // window already up is brought to the front instead.
-  void Serve(const ResidentRequest& request);
+  // environment), or ends the launcher (quitRequested) for a quit request.
+  // Returns when the window is up, or start-up ended it; called while
+  // another request is being served (from its start-up message), it returns
+  // at once and the request is served after that one. A window already up
+  // is brought to the front instead.
+  void Serve(ResidentRequest request);
   // Builds the window for a request with `arguments` ahead, showing nothing
   // (the launcher started at login, before the first request).
   void PrepareFor(std::vector<std::string> arguments);
@@ -85,15 +92,13 @@ class ResidentLauncher : public QObject {
     platform::SystemProcessStarter real;
   };
 
-  void OnConnection();
+  void ServeNow(const ResidentRequest& request);
   void PrepareNext();
   std::unique_ptr<QtLauncherWindow> BuildWindow(const std::vector<std::string>& arguments);
   bool PreparedFits(const ResidentRequest& request);
   // Neither file of the prepared window changed since it was built.
   bool PreparedFiles();
 
-  ResidentSocket socket_;
-  QSocketNotifier* notifier_ = nullptr;
   ProgramFiles programFiles_;
   SystemSettingsAccess settings_;
   FileWatch watch_;
@@ -107,6 +112,11 @@ class ResidentLauncher : public QObject {
   std::string windowDirectory_;  // the current directory it was built in
   FileReading settingsReading_;
   FileReading entryListReading_;
+
+  std::deque<ResidentRequest> waiting_;  // taken while another was served
+  bool serving_ = false;
+  // Last: stopped first, before what its requests are handed to goes.
+  std::unique_ptr<ResidentServer> server_;
 };
 
 }  // namespace dartlaunch

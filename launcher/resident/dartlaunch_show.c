@@ -98,7 +98,6 @@ static int ask(const char* path, int argc, char** argv, int quit) {
   if (!failed) failed = send_record(fd, '.', "");
   char answer = 0;
   if (!failed) {
-    shutdown(fd, SHUT_WR);
     struct pollfd watch = {fd, POLLIN, 0};
     /* Showing takes milliseconds; a launcher that reads a changed list of
        millions of lines first may take seconds. */
@@ -107,6 +106,9 @@ static int ask(const char* path, int argc, char** argv, int quit) {
       ready = poll(&watch, 1, 30000);
     } while (ready < 0 && errno == EINTR);
     if (ready > 0 && recv(fd, &answer, 1, 0) != 1) answer = 0;
+    /* Accepted: the launcher serves it once told that this client still
+       waits for it. */
+    if (answer == 'y') send(fd, "g", 1, MSG_NOSIGNAL);
   }
   close(fd);
   return (unsigned char)answer;

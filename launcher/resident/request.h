@@ -8,7 +8,11 @@
 // and last the end record '.' (no text). Bytes without the end record are a
 // request cut off on its way and are never served; nothing may follow it.
 //
-// The launcher answers with one byte (ResidentAnswer) and closes.
+// The exchange: the client sends its request; the launcher answers one byte
+// (ResidentAnswer) as soon as the request is whole. After Accepted the client
+// sends kConfirmByte, and only then is the request served: a client that gave
+// up waiting (and shows the window itself) never gets a second window from
+// the launcher. Quitting and Refused end the exchange.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +34,9 @@ struct ResidentRequest {
 };
 
 enum class ResidentAnswer : char { Accepted = 'y', Quitting = 'q', Refused = 'n' };
+
+// What the client sends after Accepted: it still waits for the window.
+inline constexpr char kConfirmByte = 'g';
 
 // The largest request read (the environment is the bulk of it).
 inline constexpr std::size_t kMaxRequestSize = 4 * 1024 * 1024;

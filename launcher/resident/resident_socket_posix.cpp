@@ -8,10 +8,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace dartlaunch {
 namespace {
@@ -57,11 +59,11 @@ std::optional<ResidentAnswer> AskResident(const std::string& path, const Residen
       if (n < 0) break;
       sent += static_cast<std::size_t>(n);
     }
-    ::shutdown(fd, SHUT_WR);
     pollfd watch{fd, POLLIN, 0};
     char byte = 0;
     if (sent == bytes.size() && ::poll(&watch, 1, answerWaitMs) == 1 && ::recv(fd, &byte, 1, 0) == 1) {
       answer = static_cast<ResidentAnswer>(byte);
+      if (*answer == ResidentAnswer::Accepted) Send(fd, kConfirmByte);
     }
   }
   ::close(fd);
@@ -70,23 +72,6 @@ std::optional<ResidentAnswer> AskResident(const std::string& path, const Residen
 
 AlreadyServedError::AlreadyServedError(const std::string& path)
     : std::runtime_error("a resident launcher already answers at " + path) {}
-
-ResidentConnection::ResidentConnection(int fd, ResidentRequest request)
-    : fd_(fd), request_(std::move(request)) {}
-
-ResidentConnection::~ResidentConnection() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-ResidentConnection::ResidentConnection(ResidentConnection&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), request_(std::move(other.request_)) {}
-
-void ResidentConnection::Answer(ResidentAnswer answer) {
-  if (fd_ < 0) return;
-  Send(fd_, static_cast<char>(answer));
-  ::close(fd_);
-  fd_ = -1;
-}
 
 ResidentSocket ResidentSocket::Listen(const std::string& path) {
   const sockaddr_un address = AddressOf(path);
@@ -118,15 +103,25 @@ ResidentSocket ResidentSocket::Listen(const std::string& path) {
     if (!S_ISSOCK(info.st_mode)) throw fail(EADDRINUSE);
     ::unlink(path.c_str());  // left behind by a launcher that ended
   }
+  // Bound under a name of its own and listening before it takes the real
+  // name, so that a client never finds a socket that refuses it (when the
+  // name is too long for that, it is bound in place).
+  const std::string early = path + ".new";
+  const bool renamed = early.size() < sizeof address.sun_path;
+  const sockaddr_un bindAddress = renamed ? AddressOf(early) : address;
+  if (renamed) ::unlink(early.c_str());  // ours while we hold the lock
   // Only the owner may connect, whatever the folder allows.
   const mode_t previous = ::umask(0077);
-  const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&bindAddress), sizeof bindAddress);
   const int bindError = errno;
   ::umask(previous);
   if (bound != 0) throw fail(bindError);
-  ResidentSocket socket(fd, path, lock);
-  if (::listen(fd, 16) != 0) throw std::system_error(errno, std::generic_category(), path);
-  return socket;
+  if (::listen(fd, SOMAXCONN) != 0 || (renamed && ::rename(early.c_str(), path.c_str()) != 0)) {
+    const int error = errno;
+    if (renamed) ::unlink(early.c_str());
+    throw fail(error);
+  }
+  return ResidentSocket(fd, path, lock);
 }
 
 ResidentSocket::~ResidentSocket() {
@@ -142,34 +137,143 @@ ResidentSocket::ResidentSocket(ResidentSocket&& other) noexcept
       path_(std::move(other.path_)),
       lock_(std::exchange(other.lock_, -1)) {}
 
-std::optional<ResidentConnection> ResidentSocket::Accept(uid_t allowedUser, int readTimeoutMs) {
-  const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  const auto refuse = [fd] {
-    Send(fd, static_cast<char>(ResidentAnswer::Refused));
-    ::close(fd);
-    return std::nullopt;
-  };
-  ucred peer{};
-  socklen_t length = sizeof peer;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != allowedUser) {
-    return refuse();
-  }
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Connection {
+  int fd;
+  Clock::time_point deadline;
   RequestReader reader;
-  char buffer[65536];
-  while (reader.Current() == RequestReader::State::Incomplete) {
-    pollfd watch{fd, POLLIN, 0};
-    const int ready = ::poll(&watch, 1, readTimeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return refuse();  // nothing sent in time
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return refuse();  // an error, or the client ended before the end record
-    reader.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  bool confirming = false;  // Accepted sent, waiting for kConfirmByte
+};
+
+void Refuse(Connection& connection) { Send(connection.fd, static_cast<char>(ResidentAnswer::Refused)); }
+
+}  // namespace
+
+ResidentServer::ResidentServer(ResidentSocket socket, uid_t allowedUser, Handler handler)
+    : ResidentServer(std::move(socket), allowedUser, std::move(handler), Limits{}) {}
+
+ResidentServer::ResidentServer(ResidentSocket socket, uid_t allowedUser, Handler handler, Limits limits)
+    : socket_(std::move(socket)), allowedUser_(allowedUser), handler_(std::move(handler)), limits_(limits) {
+  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    throw std::system_error(errno, std::generic_category(), "pipe");
   }
-  if (reader.Current() != RequestReader::State::Complete) return refuse();
-  std::optional<ResidentRequest> request = reader.Request();
-  return ResidentConnection(fd, std::move(*request));
+  thread_ = std::thread([this] { Run(); });
+}
+
+ResidentServer::~ResidentServer() {
+  while (::write(wake_[1], "x", 1) < 0 && errno == EINTR) {
+  }
+  thread_.join();
+  ::close(wake_[0]);
+  ::close(wake_[1]);
+}
+
+void ResidentServer::Run() {
+  std::vector<Connection> open;  // in the order they came
+  std::vector<pollfd> watches;
+  char buffer[65536];
+
+  // Reads what `connection` has sent so far; false when it is done with.
+  const auto progress = [&](Connection& connection) {
+    for (;;) {
+      const ssize_t n = ::recv(connection.fd, buffer, sizeof buffer, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+      if (n <= 0) {
+        // The client went away: with its request cut off, or after giving up.
+        if (!connection.confirming) Refuse(connection);
+        return false;
+      }
+      if (connection.confirming) {
+        if (n == 1 && buffer[0] == kConfirmByte) handler_(connection.reader.Request());
+        return false;
+      }
+      switch (connection.reader.Feed(std::string_view(buffer, static_cast<std::size_t>(n)))) {
+        case RequestReader::State::Incomplete: break;
+        case RequestReader::State::Invalid: Refuse(connection); return false;
+        case RequestReader::State::Complete:
+          if (connection.reader.Request().quit) {
+            Send(connection.fd, static_cast<char>(ResidentAnswer::Quitting));
+            handler_(connection.reader.Request());
+            return false;
+          }
+          Send(connection.fd, static_cast<char>(ResidentAnswer::Accepted));
+          connection.confirming = true;
+          break;
+      }
+    }
+  };
+  const auto close = [](Connection& connection) {
+    ::close(connection.fd);
+    connection.fd = -1;
+  };
+  const auto sweep = [&open] {
+    open.erase(std::remove_if(open.begin(), open.end(), [](const Connection& c) { return c.fd < 0; }),
+               open.end());
+  };
+
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    int timeoutMs = -1;
+    for (Connection& connection : open) {
+      if (connection.deadline <= now) {
+        if (!connection.confirming) Refuse(connection);
+        close(connection);
+        continue;
+      }
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(connection.deadline - now).count();
+      if (timeoutMs < 0 || left < timeoutMs) timeoutMs = static_cast<int>(left);
+    }
+    sweep();
+
+    watches.assign({{wake_[0], POLLIN, 0}, {socket_.Descriptor(), POLLIN, 0}});
+    for (const Connection& connection : open) watches.push_back({connection.fd, POLLIN, 0});
+    if (::poll(watches.data(), watches.size(), timeoutMs) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (watches[0].revents != 0) break;
+
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      if (watches[i + 2].revents != 0 && !progress(open[i])) close(open[i]);
+    }
+    sweep();
+
+    if (watches[1].revents == 0) continue;
+    for (;;) {
+      const int fd = ::accept4(socket_.Descriptor(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        break;  // none waiting (or out of descriptors: the next round tries again)
+      }
+      Connection connection{fd, Clock::now() + std::chrono::milliseconds(limits_.requestDeadlineMs), {}};
+      ucred peer{};
+      socklen_t length = sizeof peer;
+      if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != allowedUser_) {
+        Refuse(connection);
+        ::close(fd);
+        continue;
+      }
+      if (open.size() >= limits_.maxConnections) {
+        // Room for the newcomer: the oldest still sending goes (else the oldest).
+        auto oldest = std::find_if(open.begin(), open.end(), [](const Connection& c) { return !c.confirming; });
+        if (oldest == open.end()) oldest = open.begin();
+        if (!oldest->confirming) Refuse(*oldest);
+        ::close(oldest->fd);
+        open.erase(oldest);
+      }
+      // A client sends its request as it connects: it is often whole already.
+      if (progress(connection)) {
+        open.push_back(std::move(connection));
+      } else {
+        ::close(fd);
+      }
+    }
+  }
+  for (Connection& connection : open) ::close(connection.fd);
 }
 
 }  // namespace dartlaunch

@@ -1,12 +1,18 @@
 // The resident launcher's listening socket (a Unix-domain stream socket, one
-// per user and display; see socket_path.h) and the requests that arrive on it.
+// per user and display; see socket_path.h), the server that takes the
+// requests arriving on it, and the client's side of the exchange
+// (request.h).
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "launcher/resident/request.h"
 
@@ -18,31 +24,14 @@ class AlreadyServedError : public std::runtime_error {
   explicit AlreadyServedError(const std::string& path);
 };
 
-// One accepted connection with its request; answering closes it.
-class ResidentConnection {
- public:
-  ResidentConnection(int fd, ResidentRequest request);
-  ~ResidentConnection();
-  ResidentConnection(ResidentConnection&& other) noexcept;
-  ResidentConnection& operator=(ResidentConnection&&) = delete;
-  ResidentConnection(const ResidentConnection&) = delete;
-
-  const ResidentRequest& Request() const { return request_; }
-  // Sends the answer byte and closes. A client that went away is no error.
-  void Answer(ResidentAnswer answer);
-
- private:
-  int fd_;
-  ResidentRequest request_;
-};
-
 // Sends `request` to the launcher at `path` as dartlaunch-show does and waits
-// for its answer. Connecting is tried again until `connectWaitMs` have passed
-// (a launcher that holds the socket may still be starting); the answer is
-// waited for up to `answerWaitMs`. nullopt when no launcher answered, or the
-// socket belongs to another user.
+// for its answer, confirming Accepted. Connecting is tried again until
+// `connectWaitMs` have passed (a launcher that holds the socket may still be
+// starting); the answer is waited for up to `answerWaitMs`, and without one
+// the request is withdrawn (it is then never served). nullopt when no
+// launcher answered, or the socket belongs to another user.
 std::optional<ResidentAnswer> AskResident(const std::string& path, const ResidentRequest& request,
-                                          int connectWaitMs, int answerWaitMs = 30000);
+                                          int connectWaitMs, int answerWaitMs = 500);
 
 class ResidentSocket {
  public:
@@ -58,21 +47,58 @@ class ResidentSocket {
   ResidentSocket& operator=(ResidentSocket&&) = delete;
   ResidentSocket(const ResidentSocket&) = delete;
 
-  // The descriptor to watch for a waiting connection.
+  // The listening descriptor (non-blocking).
   int Descriptor() const { return fd_; }
   const std::string& Path() const { return path_; }
-
-  // Takes one waiting connection (without blocking when none waits) and reads
-  // its request, waiting at most `readTimeoutMs` for the client to send it.
-  // A connection from a process of another user than `allowedUser`, or one
-  // that sends no valid request, is answered Refused and closed: nullopt.
-  std::optional<ResidentConnection> Accept(uid_t allowedUser, int readTimeoutMs = 2000);
 
  private:
   ResidentSocket(int fd, std::string path, int lock) : fd_(fd), path_(std::move(path)), lock_(lock) {}
   int fd_;
   std::string path_;
   int lock_;  // flock held on path_ + ".lock" while this launcher serves
+};
+
+// Takes the connections on a ResidentSocket on a thread of its own, so that
+// whoever handles the requests (the window's thread) never waits on a
+// socket. Every connection is non-blocking and read as its bytes come, many
+// at once: one that sends slowly or not at all holds nobody else up.
+//  - A connection has `requestDeadlineMs` from its arrival for its whole
+//    request and the client's confirmation; then it is closed.
+//  - At most `maxConnections` are open at once; a new one beyond that closes
+//    the oldest still sending its request (a real client sends its request
+//    at once, so it is the newest, and is served while others dawdle).
+//  - A connection from a process of another user than `allowedUser`, or one
+//    whose bytes are no whole request, is answered Refused and closed.
+//  - A whole request is answered at once: Accepted (the handler gets it when
+//    the client confirms) or Quitting (the handler gets it at once).
+class ResidentServer {
+ public:
+  struct Limits {
+    int requestDeadlineMs = 500;
+    std::size_t maxConnections = 32;
+  };
+  // Called on the server's thread, once for each request to serve.
+  using Handler = std::function<void(ResidentRequest)>;
+
+  ResidentServer(ResidentSocket socket, uid_t allowedUser, Handler handler);
+  ResidentServer(ResidentSocket socket, uid_t allowedUser, Handler handler, Limits limits);
+  // Stops the thread (no handler call after this returns) and closes the
+  // socket.
+  ~ResidentServer();
+  ResidentServer(const ResidentServer&) = delete;
+  ResidentServer& operator=(const ResidentServer&) = delete;
+
+  const std::string& Path() const { return socket_.Path(); }
+
+ private:
+  void Run();
+
+  ResidentSocket socket_;
+  uid_t allowedUser_;
+  Handler handler_;
+  Limits limits_;
+  int wake_[2] = {-1, -1};  // a byte in it ends Run
+  std::thread thread_;
 };
 
 }  // namespace dartlaunch

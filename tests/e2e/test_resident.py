@@ -5,6 +5,7 @@ window after that."""
 import re
 import socket
 import subprocess
+import threading
 import time
 import unittest
 from pathlib import Path
@@ -45,6 +46,18 @@ class ResidentTest(DesktopTestCase):
         program = Program(name, argv, cwd, environment, self.log_dir)
         self.programs.append(program)
         return program
+
+    def wait_listening(self):
+        """Waits until a resident launcher takes connections on the socket
+        (a file left there by one that was killed takes none)."""
+        def listening():
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+                try:
+                    probe.connect(str(self.socket_path))
+                    return True
+                except OSError:
+                    return False
+        wait_until(listening, 10, "the resident launcher's socket", self.situation)
 
     def launch(self, server_pid, typed, expected_args, cwd, mark):
         """With the window of `server_pid` up: types, Enter, checks what started."""
@@ -140,6 +153,8 @@ class ResidentTest(DesktopTestCase):
                          (log.read_text() if log.exists() else ""))
         second = self.show("show-2", CLIENT_MARK="two")
         self.assertEqual(second.wait_exit(EXIT_TIMEOUT, self.situation), 0)
+        # The client is answered as the request is taken, before it is served.
+        wait_until(log.exists, 5, "the message", self.situation)
         self.assertEqual(log.read_text(), "必要なDATファイルが見当たりません。\n")
         self.assertEqual(self.desktop.find_window(pid=first.pid), [], "a window without its list came up")
         # With the list back, the next request shows the window again.
@@ -150,7 +165,7 @@ class ResidentTest(DesktopTestCase):
     def test_started_at_login_it_shows_nothing_until_asked(self):
         # As the autostart entry starts it.
         server = self.start("login", [self.launcher_path, "--resident", "--prepare"])
-        wait_until(self.socket_path.exists, 10, "the resident launcher's socket", self.situation)
+        self.wait_listening()
         shown = self.desktop.find_window(pid=server.pid)
         self.assertEqual(shown, [], "a window came up at login\n" + self.situation())
         client = self.show("show-1", CLIENT_MARK="one")
@@ -202,7 +217,7 @@ class ResidentTest(DesktopTestCase):
             self.write_dat([f"mail=/{folder.name}/mail"], folder / "rel.dat")
         # Prepared in prog/, asked from cwd/: the window reads cwd/rel.dat.
         server = self.run_in("login", [self.launcher_path, "--resident", "--prepare"], prog)
-        wait_until(self.socket_path.exists, 10, "the resident launcher's socket", self.situation)
+        self.wait_listening()
         time.sleep(0.5)  # the window prepared for prog/
         self.show("show-1", cwd=asking, CLIENT_MARK="one")
         self.launch(server.pid, "ma", ["/cwd/mail"], asking, "one")
@@ -211,6 +226,61 @@ class ResidentTest(DesktopTestCase):
         self.launch(server.pid, "ma", ["/prog/mail"], prog, "two")
         self.show("show-3", cwd=asking, CLIENT_MARK="three")
         self.launch(server.pid, "ma", ["/cwd/mail"], asking, "three")
+
+    def test_the_client_has_its_answer_while_a_start_up_message_is_open(self):
+        server = self.start("login", [self.launcher_path, "--resident", "--prepare"])
+        self.wait_listening()
+        self.ini_path.unlink()  # start-up says so, and starts the settings editor after OK
+        client = self.show("show-1", CLIENT_MARK="one")
+        boxes = wait_until(lambda: self.desktop.windows_of(server.pid), 10, "the message box", self.situation)
+        # Answered at once, not when the box closes (and so never asked twice).
+        self.assertEqual(client.wait_exit(EXIT_TIMEOUT, self.situation), 0)
+        self.assertTrue(self.desktop.viewable(boxes[0]), "the box went away by itself")
+        self.desktop.wait_active(boxes[0])
+        self.desktop.key("Return")
+        wait_until(lambda: len(self.started_editors()) == 1, 10, "the settings editor", self.situation)
+        time.sleep(1.0)
+        self.assertEqual(self.desktop.windows_of(server.pid), [], "a second box came up")
+        self.assertEqual(len(self.started_editors()), 1, "the settings editor started twice")
+
+    def test_the_window_answers_keys_while_connections_dawdle(self):
+        first = self.show("show-1", CLIENT_MARK="one")
+        window = self.launcher_window(_Pid(first.pid))
+        # Connections that send nothing, or a byte now and then.
+        stop = threading.Event()
+        idle = []
+        for _ in range(50):
+            connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            connection.connect(str(self.socket_path))
+            idle.append(connection)
+
+        def dawdle():
+            while not stop.is_set():
+                try:
+                    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as slow:
+                        slow.connect(str(self.socket_path))
+                        for byte in b"aslow.ini\0":
+                            if stop.wait(0.2):
+                                return
+                            slow.send(bytes([byte]))
+                except OSError:
+                    pass  # cut off by the launcher: again
+        dawdler = threading.Thread(target=dawdle)
+        dawdler.start()
+        try:
+            # Another client is answered, and typed keys are handled, now.
+            second = self.show("show-2", CLIENT_MARK="two")
+            self.assertEqual(second.wait_exit(5, self.situation), 0)
+            self.desktop.type_text("ma")
+            self.desktop.key("Return")
+            record = self.wait_record(5)
+            self.assertEqual(record["arg"], [str(self.recorder_exe), "/var/mail"], self.situation())
+            wait_until(lambda: not self.desktop.viewable(window), 5, "the window to close", self.situation)
+        finally:
+            stop.set()
+            dawdler.join()
+            for connection in idle:
+                connection.close()
 
 
 class _Pid:

@@ -8,7 +8,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,72 +96,162 @@ TEST(SocketPath, OnePerUserAndDisplay) {
   EXPECT_STREQ(tiny, "");
 }
 
-// A client as dartlaunch-show is one: sends `bytes`, closes its side for
-// writing, returns the answer byte (0 when none came).
-char Ask(const std::string& path, const std::string& bytes) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+// A raw client: connects to `path`; -1 when nobody listens there.
+int Connect(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strcpy(address.sun_path, path.c_str());
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     ::close(fd);
-    return 0;
+    return -1;
   }
+  return fd;
+}
+
+// The next byte from `fd` within `waitMs`: 0 when the connection ended
+// without one, -1 when nothing came in time.
+int NextByte(int fd, int waitMs) {
+  pollfd watch{fd, POLLIN, 0};
+  if (::poll(&watch, 1, waitMs) != 1) return -1;
+  char byte = 0;
+  return ::recv(fd, &byte, 1, 0) == 1 ? static_cast<unsigned char>(byte) : 0;
+}
+
+// Sends `bytes` (then ends its side for writing when `end`) and returns the
+// answer byte; after Accepted, confirms when `confirm`.
+int Exchange(const std::string& path, const std::string& bytes, bool end = true, bool confirm = true) {
+  const int fd = Connect(path);
+  if (fd < 0) return -1;
   ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  ::shutdown(fd, SHUT_WR);
-  char answer = 0;
-  if (::recv(fd, &answer, 1, 0) != 1) answer = 0;
+  if (end && !confirm) ::shutdown(fd, SHUT_WR);
+  const int answer = NextByte(fd, 5000);
+  if (answer == 'y' && confirm) ::send(fd, &kConfirmByte, 1, MSG_NOSIGNAL);
   ::close(fd);
   return answer;
 }
 
-// Accepts the one connection `ask` makes, on this thread, while `ask` runs on another.
-template <typename AcceptFn>
-char Exchange(ResidentSocket& socket, const std::string& bytes, AcceptFn accept) {
-  char answer = 0;
-  std::thread client([&] { answer = Ask(socket.Path(), bytes); });
-  pollfd watch{socket.Descriptor(), POLLIN, 0};
-  EXPECT_EQ(::poll(&watch, 1, 5000), 1);
-  accept();
-  client.join();
-  return answer;
-}
+// A server on a socket in a folder of its own, noting what it hands on.
+class ServerRig {
+ public:
+  explicit ServerRig(uid_t allowed = ::getuid(), ResidentServer::Limits limits = {})
+      : server_(ResidentSocket::Listen(dir_.File("dartlaunch-_0.socket")), allowed,
+                [this](ResidentRequest request) {
+                  std::lock_guard<std::mutex> lock(mutex_);
+                  served_.push_back(std::move(request));
+                  changed_.notify_all();
+                },
+                limits) {}
+  const std::string& Path() const { return server_.Path(); }
+  // The requests handed on once `count` have been, or `waitMs` passed.
+  std::vector<ResidentRequest> Served(std::size_t count = 0, int waitMs = 0) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return served_.size() >= count; });
+    return served_;
+  }
 
-TEST(ResidentSocket, ServesItsUserAndRefusesOthers) {
-  TempDir dir;
-  const std::string path = dir.File("dartlaunch-_0.socket");
-  ResidentSocket socket = ResidentSocket::Listen(path);
+ private:
+  TempDir dir_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<ResidentRequest> served_;
+  ResidentServer server_;  // last: stopped before what its handler uses
+};
+
+TEST(ResidentServer, ServesItsUserAndRefusesOthers) {
+  ServerRig rig;
   struct stat info {};
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  ASSERT_EQ(::stat(rig.Path().c_str(), &info), 0);
   EXPECT_TRUE(S_ISSOCK(info.st_mode));
   EXPECT_EQ(info.st_mode & 0077, 0u) << "only the owner may connect";
 
   ResidentRequest request;
   request.arguments = {"work.ini"};
   request.workingDirectory = "/srv";
-  EXPECT_EQ(Exchange(socket, EncodeRequest(request),
-                     [&] {
-                       std::optional<ResidentConnection> served = socket.Accept(getuid());
-                       ASSERT_TRUE(served);
-                       EXPECT_EQ(served->Request().arguments, request.arguments);
-                       EXPECT_EQ(served->Request().workingDirectory, "/srv");
-                       served->Answer(ResidentAnswer::Accepted);
-                     }),
-            'y');
+  EXPECT_EQ(Exchange(rig.Path(), EncodeRequest(request)), 'y');
+  std::vector<ResidentRequest> served = rig.Served(1, 5000);
+  ASSERT_EQ(served.size(), 1u);
+  EXPECT_EQ(served[0].arguments, request.arguments);
+  EXPECT_EQ(served[0].workingDirectory, "/srv");
 
-  // A peer whose credentials are not the allowed user's, and bytes that are
-  // no request, are refused and served nothing.
-  EXPECT_EQ(Exchange(socket, EncodeRequest(request),
-                     [&] { EXPECT_FALSE(socket.Accept(getuid() + 1)); }),
-            'n');
-  EXPECT_EQ(Exchange(socket, std::string("z\0", 2), [&] { EXPECT_FALSE(socket.Accept(getuid())); }), 'n');
-  // A request cut off on its way, and an empty connection, open nothing.
-  EXPECT_EQ(Exchange(socket, std::string("aenvdump.ini\0c/tmp\0", 19),
-                     [&] { EXPECT_FALSE(socket.Accept(getuid())); }),
-            'n');
-  EXPECT_EQ(Exchange(socket, "", [&] { EXPECT_FALSE(socket.Accept(getuid())); }), 'n');
-  // Nothing waiting: no connection, and no blocking.
-  EXPECT_FALSE(socket.Accept(getuid()));
+  // Bytes that are no request, a request cut off on its way (every record
+  // whole, no end), and an empty connection are refused and open nothing.
+  const std::string refused[] = {std::string("z\0", 2), std::string("aenvdump.ini\0c/tmp\0", 19), ""};
+  for (const std::string& bytes : refused) {
+    EXPECT_EQ(Exchange(rig.Path(), bytes, true, false), 'n') << bytes;
+  }
+  ResidentRequest quit;
+  quit.quit = true;
+  EXPECT_EQ(Exchange(rig.Path(), EncodeRequest(quit)), 'q');
+  served = rig.Served(2, 5000);
+  ASSERT_EQ(served.size(), 2u);
+  EXPECT_TRUE(served[1].quit);
+
+  // A peer whose credentials are not the allowed user's is served nothing.
+  ServerRig foreign(::getuid() + 1);
+  EXPECT_EQ(Exchange(foreign.Path(), EncodeRequest(request)), 'n');
+  EXPECT_TRUE(foreign.Served(1, 300).empty());
+}
+
+TEST(ResidentServer, AnswersAtOnceAndServesOnlyWhatTheClientStillWaitsFor) {
+  ServerRig rig;
+  ResidentRequest request;
+  request.arguments = {"work.ini"};
+  // Answered before anything is served, without the client ending its side.
+  const int fd = Connect(rig.Path());
+  const std::string bytes = EncodeRequest(request);
+  ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  EXPECT_EQ(NextByte(fd, 5000), 'y');
+  EXPECT_TRUE(rig.Served().empty());
+  // The client gave up (and shows the window itself): never served.
+  ::close(fd);
+  EXPECT_TRUE(rig.Served(1, 800).empty());
+  // Confirmed: served once.
+  EXPECT_EQ(Exchange(rig.Path(), bytes), 'y');
+  EXPECT_EQ(rig.Served(1, 5000).size(), 1u);
+  EXPECT_EQ(rig.Served(2, 300).size(), 1u);
+}
+
+TEST(ResidentServer, SlowAndIdleConnectionsHoldNobodyUp) {
+  ServerRig rig;
+  // Many that connect and send nothing, more than may be open at once.
+  std::vector<int> idle;
+  for (int i = 0; i < 200; ++i) {
+    const int fd = Connect(rig.Path());
+    ASSERT_GE(fd, 0) << i;
+    idle.push_back(fd);
+  }
+  // One that sends its request a byte at a time, slowly.
+  ResidentRequest request;
+  request.arguments = {"slow.ini"};
+  const std::string slowBytes = EncodeRequest(request);
+  const int slow = Connect(rig.Path());
+  std::atomic<bool> stop{false};
+  std::thread dawdler([&] {
+    for (std::size_t i = 0; i < slowBytes.size() && !stop; ++i) {
+      if (::send(slow, &slowBytes[i], 1, MSG_NOSIGNAL) != 1) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+
+  // The real client is served at once, as if nobody else were there.
+  request.arguments = {"work.ini"};
+  EXPECT_EQ(AskResident(rig.Path(), request, 0, 2000), ResidentAnswer::Accepted);
+  const std::vector<ResidentRequest> served = rig.Served(1, 5000);
+  ASSERT_EQ(served.size(), 1u);
+  EXPECT_EQ(served[0].arguments, request.arguments);
+
+  // The dawdler is cut off by its deadline, well before it is done, and the
+  // idle ones are closed: nothing of theirs is served.
+  EXPECT_GE(NextByte(slow, 3000), 0) << "the slow connection is still open";
+  for (int fd : idle) {
+    EXPECT_GE(NextByte(fd, 3000), 0) << "an idle connection is still open";
+    ::close(fd);
+  }
+  stop = true;
+  dawdler.join();
+  ::close(slow);
+  EXPECT_EQ(rig.Served(2, 300).size(), 1u);
 }
 
 TEST(ResidentSocket, OneLauncherPerSocketAndLeftoversAreReplaced) {
@@ -178,14 +272,9 @@ TEST(ResidentSocket, OneLauncherPerSocketAndLeftoversAreReplaced) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
   }
-  ResidentSocket replaced = ResidentSocket::Listen(path);
-  EXPECT_EQ(Exchange(replaced, EncodeRequest({}),
-                     [&] {
-                       std::optional<ResidentConnection> c = replaced.Accept(getuid());
-                       ASSERT_TRUE(c);
-                       c->Answer(ResidentAnswer::Accepted);
-                     }),
-            'y');
+  std::atomic<int> served{0};
+  ResidentServer replaced(ResidentSocket::Listen(path), ::getuid(), [&](ResidentRequest) { ++served; });
+  EXPECT_EQ(AskResident(path, {}, 1000), ResidentAnswer::Accepted);
 
   // A file of another kind at the path is not taken for a leftover.
   const std::string plain = dir.Write("plain.socket", "data");
@@ -195,23 +284,16 @@ TEST(ResidentSocket, OneLauncherPerSocketAndLeftoversAreReplaced) {
 
 TEST(AskResident, SendsTheRequestAndReturnsTheAnswer) {
   TempDir dir;
-  const std::string path = dir.File("dartlaunch-_0.socket");
   // Nobody there: no answer, after the connection wait.
-  EXPECT_FALSE(AskResident(path, {}, 50));
+  EXPECT_FALSE(AskResident(dir.File("dartlaunch-_0.socket"), {}, 50));
 
-  ResidentSocket socket = ResidentSocket::Listen(path);
+  ServerRig rig;
   ResidentRequest request;
   request.arguments = {"work.ini"};
-  std::optional<ResidentAnswer> answer;
-  std::thread client([&] { answer = AskResident(path, request, 1000); });
-  pollfd watch{socket.Descriptor(), POLLIN, 0};
-  ASSERT_EQ(::poll(&watch, 1, 5000), 1);
-  std::optional<ResidentConnection> served = socket.Accept(getuid());
-  ASSERT_TRUE(served);
-  EXPECT_EQ(served->Request().arguments, request.arguments);
-  served->Answer(ResidentAnswer::Accepted);
-  client.join();
-  EXPECT_EQ(answer, ResidentAnswer::Accepted);
+  EXPECT_EQ(AskResident(rig.Path(), request, 1000), ResidentAnswer::Accepted);
+  const std::vector<ResidentRequest> served = rig.Served(1, 5000);
+  ASSERT_EQ(served.size(), 1u);
+  EXPECT_EQ(served[0].arguments, request.arguments);
 }
 
 // The system's clock a minute on: files written by the test are well older
