@@ -34,23 +34,45 @@ constexpr char kResidentOption[] = "--resident";
 // launcher started at login).
 constexpr char kPrepareOption[] = "--prepare";
 
+// The one-shot launcher: one window, then the program ends.
+int RunOnce(QApplication& app, const dartlaunch::ProgramFiles& programFiles,
+            const std::vector<std::string>& arguments,
+            const dartlaunch::platform::ProcessContext& startedPrograms) {
+  dartlaunch::MessageBoxSink messages;
+  dartlaunch::SystemSettingsAccess settings;
+  dartlaunch::SystemLauncherFiles files;
+  dartlaunch::platform::SystemProcessStarter processes(startedPrograms);
+  // Creating the window runs start-up; its messages come before the window.
+  dartlaunch::QtLauncherWindow window({settings, files, messages, processes}, programFiles, arguments);
+  if (window.EndRequested()) return 0;  // nothing shown, nothing written
+
+  messages.SetParent(&window);
+  window.show();
+  window.raise();
+  window.activateWindow();
+  // Closing the window, the only one, ends the event loop.
+  return app.exec();
+}
+
 // Resident mode: shows the window for this start at once, then stays and
-// serves the requests on the socket of this user and display.
+// serves the requests on the socket of this user and display. Where the
+// socket cannot be had, or another launcher holds it and does not take this
+// start's request, the window is shown as the one-shot launcher shows it.
 int RunResident(QApplication& app, const dartlaunch::ProgramFiles& programFiles,
-                std::vector<std::string> arguments, std::vector<std::string> environment) {
+                std::vector<std::string> arguments,
+                const dartlaunch::platform::ProcessContext& startedPrograms) {
+  const bool prepareOnly = !arguments.empty() && arguments.front() == kPrepareOption;
+  if (prepareOnly) arguments.erase(arguments.begin());
   char path[sizeof(sockaddr_un::sun_path)];
   if (dartlaunch_socket_path(path, sizeof path, std::getenv("XDG_RUNTIME_DIR"), std::getenv("DISPLAY"),
                              std::getenv("WAYLAND_DISPLAY"), static_cast<unsigned long>(getuid())) != 0) {
-    std::fprintf(stderr, "dartlaunch: the resident launcher's socket path is too long\n");
-    return 1;
+    return prepareOnly ? 1 : RunOnce(app, programFiles, arguments, startedPrograms);
   }
   dartlaunch::ResidentRequest own;
   own.arguments = std::move(arguments);
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) != nullptr) own.workingDirectory = cwd;
-  own.environment = std::move(environment);
-  const bool prepareOnly = !own.arguments.empty() && own.arguments.front() == kPrepareOption;
-  if (prepareOnly) own.arguments.erase(own.arguments.begin());
+  own.environment = startedPrograms.environment.value_or(std::vector<std::string>{});
 
   std::optional<dartlaunch::ResidentSocket> socket;
   try {
@@ -60,10 +82,14 @@ int RunResident(QApplication& app, const dartlaunch::ProgramFiles& programFiles,
     // the hotkey was pressed twice at once): it gets this start's request.
     std::fprintf(stderr, "dartlaunch: %s\n", error.what());
     if (prepareOnly) return 0;
-    return dartlaunch::AskResident(path, own, 5000) ? 0 : 1;
+    if (dartlaunch::AskResident(path, own, 5000) == dartlaunch::ResidentAnswer::Accepted) return 0;
+    return RunOnce(app, programFiles, own.arguments, startedPrograms);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "dartlaunch: %s\n", error.what());
-    return 1;
+    if (prepareOnly) {
+      std::fprintf(stderr, "dartlaunch: %s\n", error.what());
+      return 1;
+    }
+    return RunOnce(app, programFiles, own.arguments, startedPrograms);
   }
   QApplication::setQuitOnLastWindowClosed(false);
   dartlaunch::ResidentLauncher resident(std::move(*socket), programFiles);
@@ -112,21 +138,7 @@ int main(int argc, char** argv) {
   }
 
   if (!arguments.empty() && arguments.front() == kResidentOption) {
-    return RunResident(app, programFiles, {arguments.begin() + 1, arguments.end()},
-                       startedPrograms.environment.value_or(std::vector<std::string>{}));
+    return RunResident(app, programFiles, {arguments.begin() + 1, arguments.end()}, startedPrograms);
   }
-
-  dartlaunch::SystemSettingsAccess settings;
-  dartlaunch::SystemLauncherFiles files;
-  dartlaunch::platform::SystemProcessStarter processes(startedPrograms);
-  // Creating the window runs start-up; its messages come before the window.
-  dartlaunch::QtLauncherWindow window({settings, files, messages, processes}, programFiles, arguments);
-  if (window.EndRequested()) return 0;  // nothing shown, nothing written
-
-  messages.SetParent(&window);
-  window.show();
-  window.raise();
-  window.activateWindow();
-  // Closing the window, the only one, ends the event loop.
-  return app.exec();
+  return RunOnce(app, programFiles, arguments, startedPrograms);
 }

@@ -2,10 +2,18 @@
 
    Asks the resident launcher of this user and display (socket_path.h) to
    show its window, handing over this program's arguments, current directory
-   and environment (DESKTOP_STARTUP_ID among them), and waits for its answer.
-   When none answers, it becomes the launcher: it runs "dartlaunch" from its
-   own directory in resident mode with the same arguments, which shows the
-   window and then stays for the next request.
+   and environment (DESKTOP_STARTUP_ID among them), and waits for its answer
+   (request.h has the exchange).
+   - No launcher listens there: it becomes one: it runs "dartlaunch" from its
+     own directory in resident mode with the same arguments, which shows the
+     window and then stays for the next request.
+   - The socket cannot be used (its path too long, a request larger than a
+     launcher reads, a socket of another user, a refusal), or the launcher
+     does not answer within kAnswerWaitMs (stopped, or hung): it shows the
+     window itself, running "dartlaunch" as the one-shot launcher with the
+     same arguments. The launcher never serves a request whose client gave
+     up waiting. Only when even that cannot be run does it say why, on
+     standard error.
 
    "dartlaunch-show --quit" ends the resident launcher, if one runs;
    "--help" and "--version" print the usage or the version and end, as the
@@ -28,6 +36,17 @@
 extern char** environ;
 
 static const char kProgram[] = "dartlaunch-show";
+/* How long a launcher that holds the socket has to answer. It answers from a
+   thread that does nothing else, in well under a millisecond. */
+static const int kAnswerWaitMs = 500;
+/* The largest request a launcher reads (kMaxRequestSize in request.h). */
+static const size_t kMaxRequestSize = 4 * 1024 * 1024;
+
+enum {
+  ASK_NOBODY = 0,  /* no launcher listens at the socket */
+  ASK_UNANSWERED = -1, /* connected, but no answer came in time */
+  ASK_FOREIGN = -2 /* the socket belongs to another user */
+};
 
 static const char kUsage[] =
     "Usage: dartlaunch-show [SETTINGS-FILE]\n"
@@ -63,55 +82,100 @@ static int send_record(int fd, char tag, const char* text) {
   return 0;
 }
 
-/* Asks the launcher at `path`. Returns its answer byte, 0 when no launcher
-   answers there (none runs, or it ended before answering), or -1 when the
-   socket belongs to another user. */
-static int ask(const char* path, int argc, char** argv, int quit) {
+/* The size of this client's request on the wire. */
+static size_t request_size(int argc, char** argv, const char* cwd) {
+  size_t size = 2; /* the end record */
+  for (int i = 1; i < argc; ++i) size += strlen(argv[i]) + 2;
+  if (cwd != NULL) size += strlen(cwd) + 2;
+  for (char** entry = environ; entry != NULL && *entry != NULL; ++entry) size += strlen(*entry) + 2;
+  return size;
+}
+
+/* Asks the launcher at `path`. Returns its answer byte, or one of ASK_*. */
+static int ask(const char* path, int argc, char** argv, const char* cwd, int quit) {
   struct sockaddr_un address;
   memset(&address, 0, sizeof address);
   address.sun_family = AF_UNIX;
-  if (strlen(path) >= sizeof address.sun_path) return 0;
-  strcpy(address.sun_path, path);
+  strcpy(address.sun_path, path); /* fits: checked by the caller */
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
+  if (fd < 0) return ASK_UNANSWERED;
   if (connect(fd, (const struct sockaddr*)&address, sizeof address) != 0) {
+    const int error = errno;
     close(fd);
-    return 0;
+    /* Nothing there, or a socket file left behind by a launcher that ended. */
+    return error == ENOENT || error == ECONNREFUSED ? ASK_NOBODY : ASK_UNANSWERED;
   }
   struct ucred peer;
   socklen_t length = sizeof peer;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != getuid()) {
     close(fd);
-    return -1;
+    return ASK_FOREIGN;
   }
   int failed = 0;
   if (quit) {
     failed = send_record(fd, 'q', "");
   } else {
     for (int i = 1; i < argc && !failed; ++i) failed = send_record(fd, 'a', argv[i]);
-    char cwd[PATH_MAX];
-    if (!failed && getcwd(cwd, sizeof cwd) != NULL) failed = send_record(fd, 'c', cwd);
+    if (!failed && cwd != NULL) failed = send_record(fd, 'c', cwd);
     for (char** entry = environ; entry != NULL && *entry != NULL && !failed; ++entry) {
       failed = send_record(fd, 'e', *entry);
     }
   }
   if (!failed) failed = send_record(fd, '.', "");
-  char answer = 0;
+  int answer = ASK_UNANSWERED;
   if (!failed) {
     struct pollfd watch = {fd, POLLIN, 0};
-    /* Showing takes milliseconds; a launcher that reads a changed list of
-       millions of lines first may take seconds. */
     int ready;
     do {
-      ready = poll(&watch, 1, 30000);
+      ready = poll(&watch, 1, kAnswerWaitMs);
     } while (ready < 0 && errno == EINTR);
-    if (ready > 0 && recv(fd, &answer, 1, 0) != 1) answer = 0;
+    char byte = 0;
+    if (ready > 0 && recv(fd, &byte, 1, 0) == 1) answer = (unsigned char)byte;
     /* Accepted: the launcher serves it once told that this client still
-       waits for it. */
+       waits for it. Without an answer, closing withdraws the request. */
     if (answer == 'y') send(fd, "g", 1, MSG_NOSIGNAL);
   }
   close(fd);
-  return (unsigned char)answer;
+  return answer;
+}
+
+/* The launcher beside this program, written into out[PATH_MAX + 16]. */
+static int launcher_path(char* out, size_t size) {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return -1;
+  self[n] = '\0';
+  const char* slash = strrchr(self, '/');
+  snprintf(out, size, "%.*s/dartlaunch", (int)(slash - self), self);
+  return 0;
+}
+
+/* Runs the launcher beside this program with `option` (or none) before this
+   program's arguments. Returns only when that cannot be done, after saying
+   why on standard error: `reason` is why the resident launcher was not used,
+   if it was not. */
+static int run_launcher(const char* option, int argc, char** argv, const char* reason) {
+  char launcher[PATH_MAX + 16];
+  if (launcher_path(launcher, sizeof launcher) != 0) {
+    fprintf(stderr, "%s: %s%scannot find its own directory: %s\n", kProgram, reason ? reason : "",
+            reason ? "; " : "", strerror(errno));
+    return 127;
+  }
+  char** args = calloc((size_t)argc + 2, sizeof *args);
+  if (args == NULL) return 127;
+  int at = 0;
+  args[at++] = launcher;
+  if (option != NULL) args[at++] = (char*)option;
+  for (int i = 1; i < argc; ++i) args[at++] = argv[i];
+  execv(launcher, args);
+  fprintf(stderr, "%s: %s%s%s: %s\n", kProgram, reason ? reason : "", reason ? "; " : "", launcher,
+          strerror(errno));
+  return 127;
+}
+
+/* Shows the window without the resident launcher. */
+static int one_shot(int argc, char** argv, const char* reason) {
+  return run_launcher(NULL, argc, argv, reason);
 }
 
 int main(int argc, char** argv) {
@@ -127,40 +191,29 @@ int main(int argc, char** argv) {
   }
   const int quit = argc == 2 && strcmp(argv[1], "--quit") == 0;
   char path[sizeof ((struct sockaddr_un*)0)->sun_path];
+  const char* reason = NULL;
   if (dartlaunch_socket_path(path, sizeof path, getenv("XDG_RUNTIME_DIR"), getenv("DISPLAY"),
                              getenv("WAYLAND_DISPLAY"), (unsigned long)getuid()) != 0) {
-    fprintf(stderr, "%s: the socket's path is too long\n", kProgram);
+    reason = "the resident launcher's socket path is too long";
+  }
+  char cwdBuffer[PATH_MAX];
+  const char* cwd = getcwd(cwdBuffer, sizeof cwdBuffer);
+  if (reason == NULL && !quit && request_size(argc, argv, cwd) > kMaxRequestSize) {
+    reason = "the environment is larger than the resident launcher takes";
+  }
+  int answer = ASK_UNANSWERED;
+  if (reason == NULL) {
+    answer = ask(path, argc, argv, cwd, quit);
+    if (answer == 'y' || answer == 'q') return 0;
+    if (answer == ASK_FOREIGN) reason = "the resident launcher's socket belongs to another user";
+    if (answer == 'n') reason = "the resident launcher refused the request";
+    if (answer == ASK_UNANSWERED) reason = "the resident launcher did not answer";
+  }
+  if (quit) {
+    if (answer == ASK_NOBODY) return 0; /* nothing to end */
+    fprintf(stderr, "%s: %s\n", kProgram, reason);
     return 1;
   }
-  const int answer = ask(path, argc, argv, quit);
-  if (answer < 0) {
-    fprintf(stderr, "%s: %s belongs to another user\n", kProgram, path);
-    return 1;
-  }
-  if (answer == 'y' || answer == 'q') return 0;
-  if (answer == 'n') {
-    fprintf(stderr, "%s: the resident launcher refused the request\n", kProgram);
-    return 1;
-  }
-  if (quit) return 0; /* nothing to end */
-
-  /* No launcher: become one, beside this program. */
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) {
-    fprintf(stderr, "%s: cannot find its own directory: %s\n", kProgram, strerror(errno));
-    return 127;
-  }
-  self[n] = '\0';
-  char* slash = strrchr(self, '/');
-  char launcher[PATH_MAX + 16];
-  snprintf(launcher, sizeof launcher, "%.*s/dartlaunch", (int)(slash - self), self);
-  char** args = calloc((size_t)argc + 2, sizeof *args);
-  if (args == NULL) return 127;
-  args[0] = launcher;
-  args[1] = (char*)"--resident";
-  for (int i = 1; i < argc; ++i) args[i + 1] = argv[i];
-  execv(launcher, args);
-  fprintf(stderr, "%s: %s: %s\n", kProgram, launcher, strerror(errno));
-  return 127;
+  if (answer == ASK_NOBODY) return run_launcher("--resident", argc, argv, NULL);
+  return one_shot(argc, argv, reason);
 }

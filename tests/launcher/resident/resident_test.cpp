@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,6 +29,7 @@
 namespace dartlaunch {
 namespace {
 
+using test::ReadFileOrFail;
 using test::TempDir;
 
 TEST(ResidentRequest, RoundTripsAndRefusesWhatIsNoRequest) {
@@ -294,6 +298,158 @@ TEST(AskResident, SendsTheRequestAndReturnsTheAnswer) {
   const std::vector<ResidentRequest> served = rig.Served(1, 5000);
   ASSERT_EQ(served.size(), 1u);
   EXPECT_EQ(served[0].arguments, request.arguments);
+}
+
+// dartlaunch-show copied into a folder of its own beside a stand-in
+// "dartlaunch" that notes the arguments it was run with, so that what the
+// client falls back to shows without a display.
+// More than a launcher reads, in variables of a size execve takes.
+std::vector<std::string> BigEnvironment() {
+  std::vector<std::string> env;
+  for (std::size_t size = 0; size <= kMaxRequestSize; size += 100000) {
+    env.push_back("BIG" + std::to_string(size) + "=" + std::string(100000, 'x'));
+  }
+  return env;
+}
+
+class ClientRig {
+ public:
+  ClientRig() {
+    const std::string show = dir_.File("dartlaunch-show");
+    dir_.Write("dartlaunch-show", ReadFileOrFail(DARTLAUNCH_SHOW_EXECUTABLE));
+    ::chmod(show.c_str(), 0755);
+    const std::string launcher =
+        dir_.Write("dartlaunch", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.ran\"\n");
+    ::chmod(launcher.c_str(), 0755);
+    runtime_ = dir_.File("run");
+    ::mkdir(runtime_.c_str(), 0700);
+  }
+  // The runtime folder the client is given (XDG_RUNTIME_DIR) and its socket.
+  const std::string& Runtime() const { return runtime_; }
+  std::string SocketPath() const { return runtime_ + "/dartlaunch-_5.socket"; }
+  void RemoveLauncher() { ::unlink(dir_.File("dartlaunch").c_str()); }
+
+  struct Outcome {
+    int status = -1;          // exit status
+    std::string err;          // standard error
+    std::string launcherRan;  // the stand-in's arguments, one a line; "-" when it did not run
+    double seconds = 0;
+  };
+  // Runs the client with `arguments`, in an environment of DISPLAY=:5 (and
+  // XDG_RUNTIME_DIR=Runtime() unless `runtime` says otherwise) and `extra`.
+  Outcome Run(std::vector<std::string> arguments, std::vector<std::string> extra = {},
+              const char* runtime = nullptr) {
+    std::vector<std::string> env = {"DISPLAY=:5", "PATH=/usr/bin:/bin",
+                                    "XDG_RUNTIME_DIR=" + std::string(runtime ? runtime : runtime_.c_str())};
+    env.insert(env.end(), extra.begin(), extra.end());
+    arguments.insert(arguments.begin(), dir_.File("dartlaunch-show"));
+    std::vector<char*> argv, envp;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    for (std::string& e : env) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    ::unlink(dir_.File("dartlaunch.ran").c_str());
+    const std::string errPath = dir_.File("stderr");
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Room for an environment of several MiB (a quarter of the stack's limit).
+      const rlimit stack{256u << 20, 256u << 20};
+      ::setrlimit(RLIMIT_STACK, &stack);
+      const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(err, 2);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(126);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Outcome outcome;
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.err = dir_.Read("stderr");
+    outcome.launcherRan = ::access(dir_.File("dartlaunch.ran").c_str(), F_OK) == 0 ? dir_.Read("dartlaunch.ran") : "-";
+    return outcome;
+  }
+
+ private:
+  TempDir dir_;
+  std::string runtime_;
+};
+
+TEST(DartlaunchShow, ShowsTheWindowItselfWhereTheSocketCannotBeUsed) {
+  ClientRig rig;
+  std::atomic<int> served{0};
+  ResidentServer server(ResidentSocket::Listen(rig.SocketPath()), ::getuid(),
+                        [&](ResidentRequest) { ++served; });
+  // The resident launcher serves a request it can take.
+  ClientRig::Outcome outcome = rig.Run({"work.ini"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.launcherRan, "-");
+
+  // An environment larger than the launcher reads.
+  outcome = rig.Run({"work.ini"}, BigEnvironment());
+  EXPECT_EQ(outcome.launcherRan, "work.ini\n") << "the one-shot launcher, not " << outcome.launcherRan;
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  // A runtime folder whose socket path does not fit.
+  outcome = rig.Run({"work.ini"}, {}, ("/" + std::string(200, 'r')).c_str());
+  EXPECT_EQ(outcome.launcherRan, "work.ini\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(served, 1);
+
+  // A launcher that refuses (it serves another user).
+  {
+    ClientRig other;
+    ResidentServer foreign(ResidentSocket::Listen(other.SocketPath()), ::getuid() + 1,
+                           [&](ResidentRequest) { ++served; });
+    outcome = other.Run({"work.ini"});
+    EXPECT_EQ(outcome.launcherRan, "work.ini\n");
+    EXPECT_EQ(outcome.err, "");
+  }
+  // Nobody listens: the client becomes the resident launcher.
+  ClientRig empty;
+  outcome = empty.Run({"work.ini"});
+  EXPECT_EQ(outcome.launcherRan, "--resident\nwork.ini\n");
+
+  // And when even the launcher cannot be run, it says why.
+  rig.RemoveLauncher();
+  outcome = rig.Run({"work.ini"}, BigEnvironment());
+  EXPECT_EQ(outcome.status, 127);
+  EXPECT_NE(outcome.err.find("environment"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("dartlaunch: No such file"), std::string::npos) << outcome.err;
+  EXPECT_EQ(served, 1);
+}
+
+TEST(DartlaunchShow, ShowsTheWindowItselfWhenTheLauncherIsStopped) {
+  ClientRig rig;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  // A launcher that holds the socket, and stops.
+  const pid_t launcher = ::fork();
+  if (launcher == 0) {
+    std::atomic<int> served{0};
+    ResidentServer server(ResidentSocket::Listen(rig.SocketPath()), ::getuid(),
+                          [&](ResidentRequest) { ::_exit(3); });
+    ::write(ready[1], "r", 1);
+    for (;;) ::pause();
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::kill(launcher, SIGSTOP);
+  const ClientRig::Outcome outcome = rig.Run({"work.ini"});
+  EXPECT_EQ(outcome.launcherRan, "work.ini\n") << "the one-shot launcher";
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_LT(outcome.seconds, 5.0) << "the client waited for the stopped launcher";
+  // Going on, the launcher does not serve the request its client gave up on.
+  ::kill(launcher, SIGCONT);
+  int status = 0;
+  ::usleep(300 * 1000);
+  EXPECT_EQ(::waitpid(launcher, &status, WNOHANG), 0) << "the launcher served the withdrawn request";
+  ::kill(launcher, SIGKILL);
+  ::waitpid(launcher, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
 }
 
 // The system's clock a minute on: files written by the test are well older
