@@ -64,8 +64,7 @@ int RunResident(QApplication& app, const dartlaunch::ProgramFiles& programFiles,
   const bool prepareOnly = !arguments.empty() && arguments.front() == kPrepareOption;
   if (prepareOnly) arguments.erase(arguments.begin());
   char path[sizeof(sockaddr_un::sun_path)];
-  if (dartlaunch_socket_path(path, sizeof path, std::getenv("XDG_RUNTIME_DIR"), std::getenv("DISPLAY"),
-                             std::getenv("WAYLAND_DISPLAY"), static_cast<unsigned long>(getuid())) != 0) {
+  if (dartlaunch_own_socket_path(path, sizeof path) != 0) {
     return prepareOnly ? 1 : RunOnce(app, programFiles, arguments, startedPrograms);
   }
   dartlaunch::ResidentRequest own;

@@ -192,9 +192,8 @@ int main(int argc, char** argv) {
   const int quit = argc == 2 && strcmp(argv[1], "--quit") == 0;
   char path[sizeof ((struct sockaddr_un*)0)->sun_path];
   const char* reason = NULL;
-  if (dartlaunch_socket_path(path, sizeof path, getenv("XDG_RUNTIME_DIR"), getenv("DISPLAY"),
-                             getenv("WAYLAND_DISPLAY"), (unsigned long)getuid()) != 0) {
-    reason = "the resident launcher's socket path is too long";
+  if (dartlaunch_own_socket_path(path, sizeof path) != 0) {
+    reason = "no folder of this user's own for the resident launcher's socket, or its path is too long";
   }
   char cwdBuffer[PATH_MAX];
   const char* cwd = getcwd(cwdBuffer, sizeof cwdBuffer);

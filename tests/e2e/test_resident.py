@@ -282,6 +282,15 @@ class ResidentTest(DesktopTestCase):
             for connection in idle:
                 connection.close()
 
+    def test_one_launcher_for_a_display_whatever_its_screen_number(self):
+        first = self.show("show-1", CLIENT_MARK="one")
+        window = self.launcher_window(_Pid(first.pid))
+        self.desktop.key("Escape")
+        wait_until(lambda: not self.desktop.viewable(window), 5, "the window to close", self.situation)
+        second = self.show("show-2", CLIENT_MARK="two", DISPLAY=self.desktop.display + ".0")
+        self.assertEqual(second.wait_exit(EXIT_TIMEOUT, self.situation), 0)
+        self.launch(first.pid, "ma", ["/var/mail"], self.work_dir, "two")
+
 
 class _Pid:
     """Stands for a program known only by its process id."""

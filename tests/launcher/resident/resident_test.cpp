@@ -77,27 +77,77 @@ TEST(ResidentRequest, RoundTripsAndRefusesWhatIsNoRequest) {
 
 TEST(SocketPath, OnePerUserAndDisplay) {
   struct Case {
-    const char* runtime;
     const char* display;
     const char* wayland;
     const char* expected;
   };
   const Case cases[] = {
-      {"/run/user/1000", ":0", "wayland-0", "/run/user/1000/dartlaunch-_0.socket"},
-      {"/run/user/1000", "localhost:10.0", nullptr, "/run/user/1000/dartlaunch-localhost_10.0.socket"},
-      {"/run/user/1000", "", "wayland-1", "/run/user/1000/dartlaunch-wayland-1.socket"},
-      {"/run/user/1000", nullptr, nullptr, "/run/user/1000/dartlaunch-none.socket"},
-      {"", ":1", nullptr, "/tmp/dartlaunch-1000-_1.socket"},
-      {nullptr, "../../x", nullptr, "/tmp/dartlaunch-1000-.._.._x.socket"},
+      {":0", "wayland-0", "/run/user/1000/dartlaunch-_0.socket"},
+      {":62.0", nullptr, "/run/user/1000/dartlaunch-_62.socket"},  // the screen is the same server
+      {":62", nullptr, "/run/user/1000/dartlaunch-_62.socket"},
+      {"localhost:10.0", nullptr, "/run/user/1000/dartlaunch-localhost_10.socket"},
+      {"", "wayland-1", "/run/user/1000/dartlaunch-wayland-1.socket"},
+      {nullptr, nullptr, "/run/user/1000/dartlaunch-none.socket"},
+      {"../../x", nullptr, "/run/user/1000/dartlaunch-.._.._x.socket"},
   };
   for (const Case& c : cases) {
     char path[108];
-    ASSERT_EQ(dartlaunch_socket_path(path, sizeof path, c.runtime, c.display, c.wayland, 1000), 0);
+    ASSERT_EQ(dartlaunch_socket_path(path, sizeof path, "/run/user/1000", c.display, c.wayland), 0);
     EXPECT_STREQ(path, c.expected);
   }
   char tiny[16];
-  EXPECT_EQ(dartlaunch_socket_path(tiny, sizeof tiny, "/run/user/1000", ":0", nullptr, 1000), -1);
+  EXPECT_EQ(dartlaunch_socket_path(tiny, sizeof tiny, "/run/user/1000", ":0", nullptr), -1);
   EXPECT_STREQ(tiny, "");
+}
+
+// Without the session's runtime folder: the system's one for the user, else
+// a folder of the user's own in the home folder; never a folder that another
+// user made, that others may enter, or a link.
+TEST(SocketPath, AFolderOnlyTheUserCanHave) {
+  TempDir dir;
+  const unsigned long me = ::getuid();
+  const std::string session = dir.File("session");
+  const std::string runRoot = dir.File("run");
+  const std::string home = dir.File("home");
+  for (const std::string& folder : {session, runRoot, home}) ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  ::chmod(session.c_str(), 0700);
+  char out[4096];
+  const auto folder = [&](const char* xdg) -> std::string {
+    return dartlaunch_runtime_dir(out, sizeof out, xdg, runRoot.c_str(), home.c_str(), me) == 0 ? out : "-";
+  };
+  EXPECT_EQ(folder(session.c_str()), session);
+
+  // Nothing in the run folder yet: one in the home folder, made private.
+  const std::string own = folder(nullptr);
+  ASSERT_EQ(own.rfind(home + "/.cache/dartlaunch-", 0), 0u) << own;
+  struct stat info {};
+  ASSERT_EQ(::lstat(own.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(folder(""), own) << "the same place the next time";
+
+  // The system's runtime folder of the user, whatever the caller's environment.
+  const std::string system = runRoot + "/" + std::to_string(me);
+  ASSERT_EQ(::mkdir(system.c_str(), 0700), 0);
+  EXPECT_EQ(folder(nullptr), system);
+  EXPECT_EQ(folder(dir.File("no-such").c_str()), system) << "a runtime folder that is not there is passed over";
+
+  // Folders that are not the user's alone are passed over (a planted one is never used).
+  ::chmod(system.c_str(), 0755);
+  EXPECT_EQ(folder(nullptr), own) << "open to others";
+  ::chmod(session.c_str(), 0777);
+  EXPECT_EQ(folder(session.c_str()), own) << "open to others";
+  if (me == 0) {
+    // Another user's, made before the user's own first start.
+    ::rmdir(own.c_str());
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(own.c_str(), 4242, 4242), 0);
+    EXPECT_EQ(folder(nullptr), "-");
+    ::rmdir(own.c_str());
+  }
+  ::rmdir(own.c_str());
+  ASSERT_EQ(::symlink(session.c_str(), own.c_str()), 0);
+  EXPECT_EQ(folder(nullptr), "-") << "a link";
+  EXPECT_EQ(dartlaunch_private_dir(dir.File("missing").c_str(), me, 0), -1);
 }
 
 // A raw client: connects to `path`; -1 when nobody listens there.
@@ -392,7 +442,9 @@ TEST(DartlaunchShow, ShowsTheWindowItselfWhereTheSocketCannotBeUsed) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   // A runtime folder whose socket path does not fit.
-  outcome = rig.Run({"work.ini"}, {}, ("/" + std::string(200, 'r')).c_str());
+  const std::string deep = rig.Runtime() + "/" + std::string(100, 'r');
+  ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+  outcome = rig.Run({"work.ini"}, {}, deep.c_str());
   EXPECT_EQ(outcome.launcherRan, "work.ini\n");
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(served, 1);
