@@ -1,11 +1,14 @@
 // dartlaunch: the launcher.
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -34,6 +37,37 @@ constexpr char kResidentOption[] = "--resident";
 // launcher started at login).
 constexpr char kPrepareOption[] = "--prepare";
 
+// dartlaunch-show, when it starts the launcher (detached, in a session of its
+// own), names in this variable a descriptor on which it waits to be told that
+// the window is up, and returns then.
+constexpr char kReadyVariable[] = "DARTLAUNCH_READY_FD";
+int readyDescriptor = -1;
+
+// Takes the descriptor out of the environment (programs started from the
+// launcher see neither the variable nor the descriptor).
+void TakeReadyDescriptor() {
+  const char* value = std::getenv(kReadyVariable);
+  if (value == nullptr) return;
+  const int fd = std::atoi(value);
+  ::unsetenv(kReadyVariable);
+  if (fd > 2 && ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0) readyDescriptor = fd;
+}
+
+// Tells the waiting dartlaunch-show that the window is up, and lets go of
+// its standard streams too, so that a script that reads its output is not
+// held by the launcher staying on.
+void TellReady() {
+  if (readyDescriptor < 0) return;
+  while (::write(readyDescriptor, "r", 1) < 0 && errno == EINTR) {
+  }
+  ::close(readyDescriptor);
+  readyDescriptor = -1;
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) return;
+  for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+  ::close(null);
+}
+
 // The one-shot launcher: one window, then the program ends.
 int RunOnce(QApplication& app, const dartlaunch::ProgramFiles& programFiles,
             const std::vector<std::string>& arguments,
@@ -50,6 +84,7 @@ int RunOnce(QApplication& app, const dartlaunch::ProgramFiles& programFiles,
   window.show();
   window.raise();
   window.activateWindow();
+  TellReady();
   // Closing the window, the only one, ends the event loop.
   return app.exec();
 }
@@ -99,6 +134,7 @@ int RunResident(QApplication& app, const dartlaunch::ProgramFiles& programFiles,
   } else {
     resident.Serve(own);
   }
+  TellReady();
   return app.exec();
 }
 
@@ -109,6 +145,7 @@ int main(int argc, char** argv) {
     std::fputs(text->c_str(), stdout);
     return 0;
   }
+  TakeReadyDescriptor();
   // Programs the launcher starts get the environment it was started with.
   const dartlaunch::platform::ProcessContext startedPrograms{{}, dartlaunch::platform::CurrentEnvironment()};
   dartlaunch::gui::PrepareWindowSystem("dartlaunch");

@@ -4,9 +4,11 @@
    show its window, handing over this program's arguments, current directory
    and environment (DESKTOP_STARTUP_ID among them), and waits for its answer
    (request.h has the exchange).
-   - No launcher listens there: it becomes one: it runs "dartlaunch" from its
-     own directory in resident mode with the same arguments, which shows the
-     window and then stays for the next request.
+   - No launcher listens there: it starts one: it runs "dartlaunch" from its
+     own directory in resident mode with the same arguments, in a session of
+     its own, which shows the window and then stays for the next request.
+     This program returns once that window is up (kReadyVariable), so a
+     script or shell that calls it goes on.
    - The socket cannot be used (its path too long, a request larger than a
      launcher reads, a socket of another user, a refusal), or the launcher
      does not answer within kAnswerWaitMs (stopped, or hung): it shows the
@@ -29,6 +31,7 @@
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "launcher/resident/socket_path.h"
@@ -39,6 +42,9 @@ static const char kProgram[] = "dartlaunch-show";
 /* How long a launcher that holds the socket has to answer. It answers from a
    thread that does nothing else, in well under a millisecond. */
 static const int kAnswerWaitMs = 500;
+/* Names the descriptor on which a launcher started by this program tells
+   that its window is up (launcher/qt/main.cpp). */
+static const char kReadyVariable[] = "DARTLAUNCH_READY_FD";
 /* The largest request a launcher reads (kMaxRequestSize in request.h). */
 static const size_t kMaxRequestSize = 4 * 1024 * 1024;
 
@@ -173,6 +179,40 @@ static int run_launcher(const char* option, int argc, char** argv, const char* r
   return 127;
 }
 
+/* Starts the resident launcher detached, and returns when its window is up
+   (it writes a byte to the descriptor named in kReadyVariable then), or
+   with its exit status when it ended before. */
+static int start_resident(int argc, char** argv) {
+  int ready[2];
+  if (pipe(ready) != 0) return run_launcher("--resident", argc, argv, NULL);
+  const pid_t child = fork();
+  if (child < 0) {
+    close(ready[0]);
+    close(ready[1]);
+    return run_launcher("--resident", argc, argv, NULL);
+  }
+  if (child == 0) {
+    close(ready[0]);
+    setsid();
+    char number[16];
+    snprintf(number, sizeof number, "%d", ready[1]);
+    setenv(kReadyVariable, number, 1);
+    _exit(run_launcher("--resident", argc, argv, NULL));
+  }
+  close(ready[1]);
+  char byte = 0;
+  ssize_t n;
+  do {
+    n = read(ready[0], &byte, 1);
+  } while (n < 0 && errno == EINTR);
+  close(ready[0]);
+  if (n == 1) return 0;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 /* Shows the window without the resident launcher. */
 static int one_shot(int argc, char** argv, const char* reason) {
   return run_launcher(NULL, argc, argv, reason);
@@ -213,6 +253,6 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s: %s\n", kProgram, reason);
     return 1;
   }
-  if (answer == ASK_NOBODY) return run_launcher("--resident", argc, argv, NULL);
+  if (answer == ASK_NOBODY) return start_resident(argc, argv);
   return one_shot(argc, argv, reason);
 }

@@ -2,15 +2,17 @@
 runs it, starts the launcher the first time and asks the running one for its
 window after that."""
 
+import os
 import re
 import socket
+import struct
 import subprocess
 import threading
 import time
 import unittest
 from pathlib import Path
 
-from desktop import EXIT_TIMEOUT, Program
+from desktop import EXIT_TIMEOUT, START_TIMEOUT, Program, process_alive
 from e2e_case import LAUNCHER_CAPTION, DesktopTestCase, required_path, wait_until
 
 
@@ -47,6 +49,24 @@ class ResidentTest(DesktopTestCase):
         self.programs.append(program)
         return program
 
+    def first_show(self, name, **env):
+        """Runs the first dartlaunch-show, which starts the resident launcher
+        and returns once its window is up; the launcher that serves now."""
+        client = self.show(name, **env)
+        self.assertEqual(client.wait_exit(START_TIMEOUT, self.situation), 0)
+        server = self.server()
+        self.assertEqual(os.getsid(server.pid), server.pid, "the resident launcher has no session of its own")
+        return server
+
+    def server(self):
+        """The resident launcher that listens on the socket."""
+        self.wait_listening()
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+            probe.connect(str(self.socket_path))
+            pid, _, _ = struct.unpack("3i", probe.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED,
+                                                             struct.calcsize("3i")))
+        return _Pid(pid)
+
     def wait_listening(self):
         """Waits until a resident launcher takes connections on the socket
         (a file left there by one that was killed takes none)."""
@@ -72,7 +92,7 @@ class ResidentTest(DesktopTestCase):
         self.record_path.unlink()
 
     def test_hotkey_starts_the_launcher_once_and_reuses_it(self):
-        first = self.show("show-1", CLIENT_MARK="one")
+        first = self.first_show("show-1", CLIENT_MARK="one")
         # The first client becomes the resident launcher: its window comes up.
         self.launch(first.pid, "ma", ["/var/mail"], self.work_dir, "one")
         self.assertTrue(first.running(), "the resident launcher ended after its window closed\n"
@@ -107,7 +127,7 @@ class ResidentTest(DesktopTestCase):
         # --quit ends it, and its socket with it.
         done = self.start("show-quit", [self.show_path, "--quit"])
         self.assertEqual(done.wait_exit(EXIT_TIMEOUT, self.situation), 0)
-        self.assertEqual(first.wait_exit(EXIT_TIMEOUT, self.situation), 0)
+        first.wait_exit(EXIT_TIMEOUT, self.situation)
         self.assertFalse(self.socket_path.exists())
 
     def test_leftover_socket_is_replaced_and_a_second_launcher_hands_over(self):
@@ -116,7 +136,7 @@ class ResidentTest(DesktopTestCase):
         leftover = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         leftover.bind(str(self.socket_path))
         leftover.close()
-        first = self.show("show-1", CLIENT_MARK="one")
+        first = self.first_show("show-1", CLIENT_MARK="one")
         self.launch(first.pid, "ma", ["/var/mail"], self.work_dir, "one")
 
         # A second resident launcher does not start: it hands its request to
@@ -129,7 +149,7 @@ class ResidentTest(DesktopTestCase):
         self.desktop.key("Escape")
 
     def test_hotkey_again_while_the_window_is_up_keeps_it(self):
-        first = self.show("show-1", CLIENT_MARK="one")
+        first = self.first_show("show-1", CLIENT_MARK="one")
         window = self.launcher_window(_Pid(first.pid))
         self.desktop.type_text("m")
         again = self.show("show-2", CLIENT_MARK="two")
@@ -141,7 +161,7 @@ class ResidentTest(DesktopTestCase):
 
     def test_start_up_message_waits_for_the_request(self):
         log = self.root / "messages.log"
-        first = self.show("show-1", CLIENT_MARK="one", DARTLAUNCH_MESSAGE_LOG=log)
+        first = self.first_show("show-1", CLIENT_MARK="one", DARTLAUNCH_MESSAGE_LOG=log)
         window = self.launcher_window(_Pid(first.pid))
         # The entry list goes while the window is up: the next window, built
         # when this one closes, would report it, but only when asked for.
@@ -244,7 +264,7 @@ class ResidentTest(DesktopTestCase):
         self.assertEqual(len(self.started_editors()), 1, "the settings editor started twice")
 
     def test_the_window_answers_keys_while_connections_dawdle(self):
-        first = self.show("show-1", CLIENT_MARK="one")
+        first = self.first_show("show-1", CLIENT_MARK="one")
         window = self.launcher_window(_Pid(first.pid))
         # Connections that send nothing, or a byte now and then.
         stop = threading.Event()
@@ -283,7 +303,7 @@ class ResidentTest(DesktopTestCase):
                 connection.close()
 
     def test_one_launcher_for_a_display_whatever_its_screen_number(self):
-        first = self.show("show-1", CLIENT_MARK="one")
+        first = self.first_show("show-1", CLIENT_MARK="one")
         window = self.launcher_window(_Pid(first.pid))
         self.desktop.key("Escape")
         wait_until(lambda: not self.desktop.viewable(window), 5, "the window to close", self.situation)
@@ -291,12 +311,34 @@ class ResidentTest(DesktopTestCase):
         self.assertEqual(second.wait_exit(EXIT_TIMEOUT, self.situation), 0)
         self.launch(first.pid, "ma", ["/var/mail"], self.work_dir, "two")
 
+    def test_a_script_calling_the_client_goes_on_once_the_window_is_up(self):
+        # Its output read through a pipe, as $(...) does: the launcher that
+        # stays must hold neither the script nor the pipe.
+        script = f'"{self.show_path}" work.ini; echo "went on $?"'
+        environment = self.desktop.env(DARTLAUNCH_RECORD=self.record_path, XDG_CONFIG_HOME=self.config_home,
+                                       CLIENT_MARK="script")
+        self.write_ini(f'[Path]\napp_path={self.recorder_exe} "%P"\n', self.app_dir / "work.ini")
+        done = subprocess.run(["sh", "-c", script], cwd=self.work_dir, env=environment, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=START_TIMEOUT)
+        self.assertEqual(done.stdout, b"went on 0\n", done.stderr)
+        server = self.server()
+        window = self.launcher_window(server)
+        self.assertTrue(self.desktop.viewable(window))
+        self.assertEqual(os.getsid(server.pid), server.pid, "the resident launcher has no session of its own")
+        self.launch(server.pid, "ma", ["/var/mail"], self.work_dir, "script")
+
 
 class _Pid:
     """Stands for a program known only by its process id."""
 
     def __init__(self, pid):
         self.pid = pid
+
+    def running(self):
+        return process_alive(self.pid)
+
+    def wait_exit(self, timeout, describe=None):
+        wait_until(lambda: not self.running(), timeout, f"process {self.pid} to end", describe)
 
 
 if __name__ == "__main__":
