@@ -156,7 +156,7 @@ ResidentServer::ResidentServer(ResidentSocket socket, uid_t allowedUser, Handler
     : ResidentServer(std::move(socket), allowedUser, std::move(handler), Limits{}) {}
 
 ResidentServer::ResidentServer(ResidentSocket socket, uid_t allowedUser, Handler handler, Limits limits)
-    : socket_(std::move(socket)), allowedUser_(allowedUser), handler_(std::move(handler)), limits_(limits) {
+    : path_(socket.Path()), socket_(std::move(socket)), allowedUser_(allowedUser), handler_(std::move(handler)), limits_(limits) {
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::system_error(errno, std::generic_category(), "pipe");
   }
@@ -175,6 +175,7 @@ void ResidentServer::Run() {
   std::vector<Connection> open;  // in the order they came
   std::vector<pollfd> watches;
   char buffer[65536];
+  bool quitting = false;
 
   // Reads what `connection` has sent so far; false when it is done with.
   const auto progress = [&](Connection& connection) {
@@ -198,6 +199,7 @@ void ResidentServer::Run() {
           if (connection.reader.Request().quit) {
             Send(connection.fd, static_cast<char>(ResidentAnswer::Quitting));
             handler_(connection.reader.Request());
+            quitting = true;
             return false;
           }
           Send(connection.fd, static_cast<char>(ResidentAnswer::Accepted));
@@ -241,6 +243,7 @@ void ResidentServer::Run() {
       if (watches[i + 2].revents != 0 && !progress(open[i])) close(open[i]);
     }
     sweep();
+    if (quitting) break;
 
     if (watches[1].revents == 0) continue;
     for (;;) {
@@ -271,9 +274,16 @@ void ResidentServer::Run() {
       } else {
         ::close(fd);
       }
+      if (quitting) break;
     }
+    if (quitting) break;
   }
   for (Connection& connection : open) ::close(connection.fd);
+  // Asked to end: the socket and its lock go now, while the launcher ends,
+  // so that a client that comes next starts a new launcher at once.
+  if (quitting) {
+    ResidentSocket ended(std::move(socket_));
+  }
 }
 
 }  // namespace dartlaunch

@@ -70,7 +70,9 @@ class ResidentSocket {
 //  - A connection from a process of another user than `allowedUser`, or one
 //    whose bytes are no whole request, is answered Refused and closed.
 //  - A whole request is answered at once: Accepted (the handler gets it when
-//    the client confirms) or Quitting (the handler gets it at once).
+//    the client confirms) or Quitting (the handler gets it at once, and the
+//    server stops: the socket and its lock are let go at once, and
+//    connections still open are closed unserved).
 class ResidentServer {
  public:
   struct Limits {
@@ -88,11 +90,12 @@ class ResidentServer {
   ResidentServer(const ResidentServer&) = delete;
   ResidentServer& operator=(const ResidentServer&) = delete;
 
-  const std::string& Path() const { return socket_.Path(); }
+  const std::string& Path() const { return path_; }
 
  private:
   void Run();
 
+  std::string path_;
   ResidentSocket socket_;
   uid_t allowedUser_;
   Handler handler_;

@@ -240,6 +240,13 @@ TEST(ResidentServer, ServesItsUserAndRefusesOthers) {
   served = rig.Served(2, 5000);
   ASSERT_EQ(served.size(), 2u);
   EXPECT_TRUE(served[1].quit);
+  // Ending, it lets go of the socket at once: the next launcher can start
+  // while this one is still on its way out.
+  for (int waited = 0; ::access(rig.Path().c_str(), F_OK) == 0 && waited < 2000; waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(::access(rig.Path().c_str(), F_OK), 0) << "the socket is still there";
+  EXPECT_NO_THROW(ResidentSocket::Listen(rig.Path()));
 
   // A peer whose credentials are not the allowed user's is served nothing.
   ServerRig foreign(::getuid() + 1);
