@@ -4,6 +4,7 @@ window after that."""
 
 import os
 import re
+import signal
 import socket
 import struct
 import subprocess
@@ -326,6 +327,26 @@ class ResidentTest(DesktopTestCase):
         self.assertTrue(self.desktop.viewable(window))
         self.assertEqual(os.getsid(server.pid), server.pid, "the resident launcher has no session of its own")
         self.launch(server.pid, "ma", ["/var/mail"], self.work_dir, "script")
+
+    def test_a_stopped_launcher_leaves_the_window_to_the_client(self):
+        server = self.first_show("show-1", CLIENT_MARK="one")
+        window = self.launcher_window(server)
+        self.desktop.key("Escape")
+        wait_until(lambda: not self.desktop.viewable(window), 5, "the window to close", self.situation)
+        time.sleep(0.5)  # the next window prepared
+        os.kill(server.pid, signal.SIGSTOP)
+        try:
+            # The client waits briefly, then is the one-shot launcher itself.
+            client = self.show("show-2", CLIENT_MARK="two")
+            self.launch(client.pid, "ma", ["/var/mail"], self.work_dir, "two")
+            self.assertEqual(client.wait_exit(EXIT_TIMEOUT, self.situation), 0)
+        finally:
+            os.kill(server.pid, signal.SIGCONT)
+        # Going on, the launcher does not show the window for the request
+        # its client gave up on.
+        time.sleep(1.0)
+        self.assertEqual(self.desktop.windows_of(server.pid), [], "the withdrawn request was served")
+        self.assertTrue(server.running())
 
 
 class _Pid:

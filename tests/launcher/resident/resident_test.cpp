@@ -315,6 +315,25 @@ TEST(ResidentServer, SlowAndIdleConnectionsHoldNobodyUp) {
   EXPECT_EQ(rig.Served(2, 300).size(), 1u);
 }
 
+TEST(ResidentServer, ConnectionsBeyondTheBoundCloseTheOldestAtOnce) {
+  ResidentServer::Limits limits;
+  limits.requestDeadlineMs = 60000;  // long enough that only the bound closes them here
+  limits.maxConnections = 8;
+  ServerRig rig(::getuid(), limits);
+  std::vector<int> idle;
+  for (int i = 0; i < 20; ++i) {
+    idle.push_back(Connect(rig.Path()));
+    ASSERT_GE(idle.back(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // in this order
+  }
+  // The real client, the newest, is served; the oldest idle ones made room.
+  EXPECT_EQ(AskResident(rig.Path(), {}, 0, 2000), ResidentAnswer::Accepted);
+  EXPECT_EQ(rig.Served(1, 5000).size(), 1u);
+  for (std::size_t i = 0; i < 13; ++i) EXPECT_GE(NextByte(idle[i], 2000), 0) << "still open: " << i;
+  for (std::size_t i = 13; i < idle.size(); ++i) EXPECT_EQ(NextByte(idle[i], 0), -1) << "closed: " << i;
+  for (int fd : idle) ::close(fd);
+}
+
 TEST(ResidentSocket, OneLauncherPerSocketAndLeftoversAreReplaced) {
   TempDir dir;
   const std::string path = dir.File("dartlaunch-_0.socket");
