@@ -92,13 +92,18 @@ int dartlaunch_socket_path(char* out, size_t size, const char* runtimeDir, const
 
 int dartlaunch_own_socket_path(char* out, size_t size) {
   const uid_t uid = getuid();
-  const struct passwd* user = getpwuid(uid);
-  const char* home = user != NULL && user->pw_dir != NULL && user->pw_dir[0] == '/' ? user->pw_dir : getenv("HOME");
   char folder[4096];
-  if (dartlaunch_runtime_dir(folder, sizeof folder, getenv("XDG_RUNTIME_DIR"), "/run/user", home,
+  /* The password database only when no runtime folder will do: looking a
+     user up may be slow where it asks a directory service. */
+  if (dartlaunch_runtime_dir(folder, sizeof folder, getenv("XDG_RUNTIME_DIR"), "/run/user", NULL,
                              (unsigned long)uid) != 0) {
-    if (size > 0) out[0] = '\0';
-    return -1;
+    const struct passwd* user = getpwuid(uid);
+    const char* home =
+        user != NULL && user->pw_dir != NULL && user->pw_dir[0] == '/' ? user->pw_dir : getenv("HOME");
+    if (dartlaunch_runtime_dir(folder, sizeof folder, NULL, NULL, home, (unsigned long)uid) != 0) {
+      if (size > 0) out[0] = '\0';
+      return -1;
+    }
   }
   return dartlaunch_socket_path(out, size, folder, getenv("DISPLAY"), getenv("WAYLAND_DISPLAY"));
 }
