@@ -21,7 +21,7 @@
 #                       resident launcher running and nothing changed since its last window;
 #                       resident-touched: the same with the entry list's modification time
 #                       changed just before; resident-cold: no launcher running, so the client
-#                       execs one (ended with dartlaunch-show --quit after each run)
+#                       starts one detached (ended with dartlaunch-show --quit after each run)
 #     --cycles N        show/hide cycles of the resident launcher before its steady memory is
 #                       read, counting the measured ones (default 40)
 #     --sizes LIST      entry list sizes (default: "100 100000 1000000")
@@ -346,8 +346,9 @@ run_one() {  # run_one <wm> <lines> <program> <index>
       [ "$prog" = resident ] || touch -m "$work/entries-$n.dat"
       cmd=("$work/dartlaunch-$n/dartlaunch-show") ;;
     resident-cold)
+      # The client starts the launcher detached and exits once its window is up.
       write_launcher_settings "$n"
-      args+=(--leave-running)
+      args+=(--client)
       cmd=("$work/dartlaunch-$n/dartlaunch-show") ;;
   esac
   # The probe ends its program itself; the outer timeout is the last resort and sends the probe
@@ -390,8 +391,9 @@ wait_gone() {  # wait_gone <pid>
 }
 
 end_cold_launcher() {  # end_cold_launcher <probe line>
+  # The launcher the client started detached (not the probe's child).
   local pid
-  pid=$(printf '%s\n' "$1" | sed -n 's/.*child_pid=\([0-9]*\).*/\1/p')
+  pid=$(pgrep -o -f -- "^$work/dartlaunch-$n/dartlaunch --resident" || true)
   "$work/dartlaunch-$n/dartlaunch-show" --quit >>"$work/probe.log" 2>&1 || true
   [ -z "$pid" ] || wait_gone "$pid"
 }
