@@ -26,6 +26,7 @@ std::string_view TextLineEnd() { return "\n"; }
 
 FileSystemCalls SystemFileSystemCalls() {
   FileSystemCalls calls;
+  calls.read = [](int fd, void* data, size_t size) { return ::read(fd, data, size); };
   calls.allocate = [](int fd, off_t offset, off_t length) {
     return ::posix_fallocate(fd, offset, length);
   };
@@ -268,7 +269,8 @@ std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path) {
   LargeBuffer content(static_cast<std::size_t>(info.st_size) + 2);
   std::size_t filled = 0;
   for (;;) {
-    const ssize_t got = ::read(fd.get(), content.data() + filled, content.size() - 1 - filled);
+    const ssize_t got =
+        CurrentFileSystemCalls().read(fd.get(), content.data() + filled, content.size() - 1 - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(errno, path);

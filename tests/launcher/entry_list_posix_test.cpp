@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 
+#include "platform/file_system_calls_posix.h"
 #include "platform/files.h"
 #include "tests/support/temp_dir.h"
 
@@ -49,6 +51,28 @@ TEST(EntryListLoad, RefusesWhatIsNotARegularFile) {
         << path << ": " << (WIFEXITED(status) ? "exit " : "signal ")
         << (WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
   }
+}
+
+// A list larger than one read returns (over 2 GiB on Linux) keeps every
+// line, and the last line's value is whole: reads here return a few KB each.
+TEST(EntryListLoad, KeepsEveryLineWhenReadsReturnLessThanTheFile) {
+  test::TempDir dir;
+  std::string text;
+  constexpr int kLines = 20000;
+  for (int line = 1; line <= kLines; ++line) {
+    text += "site" + std::to_string(line) + "=https://wikipedia.example.org/fitness/" +
+            std::to_string(line) + "\n";
+  }
+  const std::string path = dir.Write("list.dat", text);
+  const auto system = platform::SystemFileSystemCalls();
+  platform::FileSystemCalls calls = system;
+  calls.read = [system](int fd, void* data, size_t size) {
+    return system.read(fd, data, std::min<size_t>(size, 5000));
+  };
+  platform::ScopedFileSystemCalls shortReads(calls);
+  const EntryList list = EntryList::Load(path, Utf8());
+  ASSERT_EQ(list.Count(), static_cast<std::size_t>(kLines));
+  EXPECT_EQ(list.ValueOf("site20000"), "https://wikipedia.example.org/fitness/20000");
 }
 
 }  // namespace

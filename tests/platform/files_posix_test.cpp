@@ -128,6 +128,70 @@ TEST(ReadWholeFile, RefusesWhatIsNotARegularFile) {
   EXPECT_EQ(NotARegularFile().message(), "Not a regular file");
 }
 
+// Linux returns at most 0x7ffff000 bytes per read(), so a file over 2 GiB
+// always comes in more than one read, and a read may return less than asked
+// for at any time (a signal, a network file system). The whole file is read
+// whatever the reads return; tests shrink the largest read to a few bytes.
+TEST(ReadWholeFile, ReadsOnUntilTheEndWhenReadsReturnLessThanAskedFor) {
+  TempDir dir;
+  std::string content;
+  for (int line = 1; content.size() < 200000; ++line) {
+    content += "https://wikipedia.example.org/fitness/" + std::to_string(line) + "\n";
+  }
+  const std::string path = dir.Write("long.dat", content);
+  const auto system = SystemFileSystemCalls();
+  struct Case {
+    const char* name;
+    std::function<ssize_t(int, void*, size_t)> read;
+  } cases[] = {
+      {"at most 4093 bytes", [system](int fd, void* data, size_t size) {
+         return system.read(fd, data, std::min<size_t>(size, 4093));
+       }},
+      {"one byte", [system](int fd, void* data, size_t) { return system.read(fd, data, 1); }},
+      {"every other read interrupted",
+       [system, interrupted = std::make_shared<bool>(false)](int fd, void* data, size_t size) -> ssize_t {
+         *interrupted = !*interrupted;
+         if (*interrupted) {
+           errno = EINTR;
+           return -1;
+         }
+         return system.read(fd, data, std::min<size_t>(size, 65536));
+       }},
+  };
+  for (const Case& c : cases) {
+    FileSystemCalls calls = SystemFileSystemCalls();
+    calls.read = c.read;
+    ScopedFileSystemCalls shortReads(calls);
+    const std::optional<LargeBuffer> read = ReadWholeFileToBuffer(path);
+    ASSERT_TRUE(read.has_value()) << c.name;
+    ASSERT_EQ(read->size(), content.size()) << c.name;
+    EXPECT_EQ(std::string_view(read->data(), read->size()), content) << c.name;
+    EXPECT_EQ(read->data()[read->size()], '\0') << c.name;
+  }
+}
+
+// A read that fails after part of the file came in is an error naming the
+// file, never a shorter file.
+TEST(ReadWholeFile, AReadThatFailsPartWayThrowsWithThePathAndTheReason) {
+  TempDir dir;
+  const std::string path = dir.Write("broken.dat", std::string(100000, 'x'));
+  const auto system = SystemFileSystemCalls();
+  FileSystemCalls calls = system;
+  calls.read = [system, count = std::make_shared<int>(0)](int fd, void* data, size_t size) -> ssize_t {
+    if ((*count)++ < 2) return system.read(fd, data, std::min<size_t>(size, 1000));
+    errno = EIO;
+    return -1;
+  };
+  ScopedFileSystemCalls failing(calls);
+  try {
+    ReadWholeFileToBuffer(path);
+    FAIL() << "a failed read went unnoticed";
+  } catch (const std::system_error& error) {
+    EXPECT_EQ(error.code().value(), EIO);
+    EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+  }
+}
+
 TEST(ReplaceFileContent, ReplacesTheContentAndKeepsThePermissionBits) {
   TempDir dir;
   for (mode_t mode : {0600, 0640, 0644, 0755, 0604}) {
