@@ -264,23 +264,27 @@ std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path) {
   if (::fstat(fd.get(), &info) != 0) ThrowErrno(errno, path);
   if (S_ISDIR(info.st_mode)) ThrowErrno(EISDIR, path);
   if (!S_ISREG(info.st_mode)) throw std::system_error(NotARegularFile(), path);
-  // One byte more than the size, so that a single read tells that the end was
-  // reached, and one for the NUL after the content.
+  // One byte more than the size, so that a full buffer tells that the file
+  // grew, and one for the NUL after the content. A read may return less than
+  // asked for (Linux never returns more than 0x7ffff000 bytes at once): only
+  // a read that returns nothing is the end of the file.
   LargeBuffer content(static_cast<std::size_t>(info.st_size) + 2);
+  const FileSystemCalls& calls = CurrentFileSystemCalls();
   std::size_t filled = 0;
   for (;;) {
-    const ssize_t got =
-        CurrentFileSystemCalls().read(fd.get(), content.data() + filled, content.size() - 1 - filled);
+    if (filled == content.size() - 1) {
+      // The file grew since fstat: make room and read on.
+      LargeBuffer larger(content.size() * 2);
+      std::memcpy(larger.data(), content.data(), filled);
+      content = std::move(larger);
+    }
+    const ssize_t got = calls.read(fd.get(), content.data() + filled, content.size() - 1 - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(errno, path);
     }
+    if (got == 0) break;
     filled += static_cast<std::size_t>(got);
-    if (got == 0 || filled < content.size() - 1) break;
-    // The file grew since fstat: make room and read on.
-    LargeBuffer larger(content.size() * 2);
-    std::memcpy(larger.data(), content.data(), filled);
-    content = std::move(larger);
   }
   content.data()[filled] = '\0';
   content.SetSize(filled);

@@ -348,22 +348,24 @@ std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path) {
   if (GetFileType(file.get()) != FILE_TYPE_DISK) throw std::system_error(NotARegularFile(), path);
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.get(), &size)) ThrowSystemError(GetLastError(), path);
-  // One byte more than the size, so that a read tells that the end was
-  // reached, and one for the NUL after the content.
+  // One byte more than the size, so that a full buffer tells that the file
+  // grew, and one for the NUL after the content. ReadFile takes at most a
+  // DWORD's worth at once and may return less than asked for: only a read
+  // that returns nothing is the end of the file.
   LargeBuffer content(static_cast<std::size_t>(size.QuadPart) + 2);
   std::size_t filled = 0;
   for (;;) {
-    const std::size_t room = content.size() - 1 - filled;
-    const DWORD chunk = room > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(room);
-    DWORD got = 0;
-    if (!ReadFile(file.get(), content.data() + filled, chunk, &got, nullptr)) ThrowSystemError(GetLastError(), path);
-    filled += got;
-    if (got < chunk) break;  // the end of the file
     if (filled == content.size() - 1) {  // the file grew since its size was taken
       LargeBuffer larger(content.size() * 2);
       std::memcpy(larger.data(), content.data(), filled);
       content = std::move(larger);
     }
+    const std::size_t room = content.size() - 1 - filled;
+    const DWORD chunk = room > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(room);
+    DWORD got = 0;
+    if (!ReadFile(file.get(), content.data() + filled, chunk, &got, nullptr)) ThrowSystemError(GetLastError(), path);
+    if (got == 0) break;  // the end of the file
+    filled += got;
   }
   content.data()[filled] = '\0';
   content.SetSize(filled);
