@@ -8,10 +8,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QItemDelegate>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListView>
 #include <QMargins>
 #include <QScreen>
 #include <QTimer>
@@ -29,6 +29,7 @@
 #include "launcher/completion.h"
 #include "launcher/messages.h"
 #include "launcher/qt/entry_list_model.h"
+#include "launcher/qt/uniform_row_view.h"
 
 namespace dartlaunch {
 namespace {
@@ -103,11 +104,12 @@ QtLauncherWindow::QtLauncherWindow(const LauncherServices& services, ProgramFile
   combo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   model_ = new EntryListModel(this);
   combo_->setModel(model_);
-  if (auto* list = qobject_cast<QListView*>(combo_->view())) list->setUniformItemSizes(true);
-  // Scrolling by rows makes the list view copy one position per row each
-  // time it sets its scroll bar's range (on every resize, so on every drop
-  // down); by pixels the range is the content's height.
-  combo_->view()->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // A list view would lay out every row (seconds for tens of millions of
+  // names, each time a window is made); this view only does arithmetic. Its
+  // rows are drawn as the combo box's own list draws them.
+  auto* view = new UniformRowView(combo_);
+  combo_->setView(view);
+  view->setItemDelegate(new QItemDelegate(view));
   // The dropped-down list is a window that takes neither the keyboard nor
   // the focus. As a popup it would grab the keyboard and become the focused
   // window, and an input method keeps its state per window: composing would

@@ -121,11 +121,14 @@ class DropDownListTest : public QObject {
 void DropDownListTest::workDoesNotGrowWithTheRows() {
   const long long few = QuestionsForAShowAndKeys(100);
   if (QTest::currentTestFailed()) return;
-  const long long many = QuestionsForAShowAndKeys(3000000);
-  if (QTest::currentTestFailed()) return;
-  qInfo("questions to the model: %lld at 100 rows, %lld at 3,000,000 rows", few, many);
-  // A few rows drawn, a few rows walked: the same work at either length.
-  QVERIFY2(many <= few + 200, qPrintable(QStringLiteral("%1 against %2").arg(many).arg(few)));
+  // Three million rows, and as many as a model can have.
+  for (const int rows : {3000000, INT_MAX}) {
+    const long long many = QuestionsForAShowAndKeys(rows);
+    if (QTest::currentTestFailed()) return;
+    qInfo("questions to the model: %lld at 100 rows, %lld at %d rows", few, many, rows);
+    // A few rows drawn, a few rows walked: the same work at any length.
+    QVERIFY2(many <= few + 200, qPrintable(QStringLiteral("%1 against %2 at %3 rows").arg(many).arg(few).arg(rows)));
+  }
 }
 
 }  // namespace dartlaunch
