@@ -524,15 +524,23 @@ void EntryList::PrepareLookups() const {
 }
 
 std::thread EntryList::PrepareLookupsOnThread(std::shared_ptr<const EntryList> list) {
-  if (list && list->index_) list->index_->building.store(true, std::memory_order_release);
-  return std::thread([list = std::move(list)] {
-    if (!list) return;
-    try {
-      list->PrepareLookups();
-    } catch (const std::bad_alloc&) {
-      // Lookups go on scanning the lines.
-    }
-  });
+  if (!list || !list->index_ || list->index_->ready.load(std::memory_order_acquire)) return {};
+  // One thread per list builds its index; later calls leave it to that one.
+  if (list->index_->building.exchange(true, std::memory_order_acq_rel)) return {};
+  Index& index = *list->index_;
+  try {
+    return std::thread([list = std::move(list)] {
+      try {
+        list->PrepareLookups();
+      } catch (const std::bad_alloc&) {
+        // Lookups go on scanning the lines.
+      }
+    });
+  } catch (...) {
+    // Without the thread, the first lookup builds the index after all.
+    index.building.store(false, std::memory_order_release);
+    throw;
+  }
 }
 
 // The lines that hold '=', in file order, until `stop` says the line is the

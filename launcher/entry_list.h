@@ -69,7 +69,11 @@ class EntryList {
   // lookups do not wait for the index: until it is complete they go through
   // the lines in file order, which costs time in proportion to where the
   // first match is, so a window stays responsive while a long list's index is
-  // built. Throws std::system_error when no thread can be started.
+  // built. Returns a thread that is not joinable, and starts none, when the
+  // index is complete already or an earlier call is building it (so each
+  // window over a list kept between windows need not wait for another's
+  // thread), and for a null `list`. Throws std::system_error when no thread
+  // can be started; the first lookup then builds the index.
   static std::thread PrepareLookupsOnThread(std::shared_ptr<const EntryList> list);
 
  private:

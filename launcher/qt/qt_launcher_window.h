@@ -62,6 +62,12 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   // hidden calls it beforehand. Runs once.
   void PrepareForTyping();
 
+  // Hands over the thread that builds the entry list's index, when this
+  // window started it (otherwise a thread that is not joinable), to an owner
+  // that outlives the window and joins it later: the window's destruction
+  // then never waits for the index of a long list.
+  std::thread TakeIndexThread() { return std::move(indexThread_); }
+
   // Start-up asked the program to end: do not show the window.
   bool EndRequested() const { return launcher_->EndRequested(); }
   const Launcher& launcher() const { return *launcher_; }

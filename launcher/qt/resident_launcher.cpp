@@ -45,7 +45,19 @@ ResidentLauncher::ResidentLauncher(ResidentSocket socket, ProgramFiles files, QO
   });
 }
 
-ResidentLauncher::~ResidentLauncher() { server_.reset(); }
+ResidentLauncher::~ResidentLauncher() {
+  server_.reset();  // no request is served from here on
+  DropWindow();
+  for (std::thread& thread : indexThreads_) thread.join();
+}
+
+void ResidentLauncher::DropWindow() {
+  if (!window_) return;
+  if (std::thread thread = window_->TakeIndexThread(); thread.joinable()) {
+    indexThreads_.push_back(std::move(thread));
+  }
+  window_.reset();
+}
 
 void ResidentLauncher::Serve(ResidentRequest request) {
   if (request.quit) {
@@ -65,7 +77,7 @@ void ResidentLauncher::Serve(ResidentRequest request) {
 
 std::unique_ptr<QtLauncherWindow> ResidentLauncher::BuildWindow(
     const std::vector<std::string>& arguments) {
-  window_.reset();  // the previous window lets go of its list first
+  DropWindow();  // the previous window lets go of its list first
   windowShown_ = false;
   messages_.held = false;
   processes_.held = false;
@@ -110,7 +122,7 @@ void ResidentLauncher::ServeNow(const ResidentRequest& request) {
     // Start-up runs now, with its messages shown and its starts made.
     window_ = BuildWindow(request.arguments);
     if (window_->EndRequested()) {
-      window_.reset();
+      DropWindow();
       QTimer::singleShot(0, this, [this] { PrepareNext(); });
       return;
     }
@@ -135,7 +147,7 @@ void ResidentLauncher::PrepareNext() {
   window_ = BuildWindow(windowArguments_);
   if (window_->EndRequested() || messages_.held || processes_.held) {
     // Start-up had something to say: it runs again when a request comes.
-    window_.reset();
+    DropWindow();
     return;
   }
   window_->winId();  // the native window, made now rather than at the request
@@ -150,7 +162,7 @@ void ResidentLauncher::PrepareNext() {
     }
     QTimer::singleShot(static_cast<int>(wait / 1000000) + 20, this, [this] {
       if (window_ && !windowShown_ && !PreparedFiles()) {
-        window_.reset();
+        DropWindow();
         PrepareNext();
       }
     });

@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/program_files.h"
@@ -94,6 +95,8 @@ class ResidentLauncher : public QObject {
 
   void ServeNow(const ResidentRequest& request);
   void PrepareNext();
+  // Destroys the window, keeping the thread that builds its list's index.
+  void DropWindow();
   std::unique_ptr<QtLauncherWindow> BuildWindow(const std::vector<std::string>& arguments);
   bool PreparedFits(const ResidentRequest& request);
   // Neither file of the prepared window changed since it was built.
@@ -106,6 +109,10 @@ class ResidentLauncher : public QObject {
   HeldMessages messages_;
   HeldStarts processes_;
 
+  // Threads building the index of a list the windows showed, joined at the
+  // end: a window closed before its list's index is complete leaves the
+  // thread here rather than waiting for it. One per list read.
+  std::vector<std::thread> indexThreads_;
   std::unique_ptr<QtLauncherWindow> window_;
   bool windowShown_ = false;
   std::vector<std::string> windowArguments_;

@@ -469,5 +469,27 @@ TEST(EntryListIndex, LookupsWhileTheIndexIsBuiltElsewhereGiveTheSameAnswers) {
   }
 }
 
+// Every window over a list kept between windows asks for its index to be
+// prepared: only the first call starts a thread, so no later window waits
+// for (or joins) a thread that builds an index it did not ask for.
+TEST(EntryListIndex, OneThreadPerListBuildsItsIndex) {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "name" + std::to_string(i) + "=value\n";
+  const auto list = std::make_shared<const EntryList>(text, Utf8());
+  std::thread first = EntryList::PrepareLookupsOnThread(list);
+  EXPECT_TRUE(first.joinable());
+  std::thread meanwhile = EntryList::PrepareLookupsOnThread(list);
+  EXPECT_FALSE(meanwhile.joinable()) << "a second thread while the first builds";
+  first.join();
+  EXPECT_FALSE(EntryList::PrepareLookupsOnThread(list).joinable()) << "a thread for a built index";
+  EXPECT_EQ(list->FindPrefix("name199999"), 199999u);
+
+  // The index a lookup built, and no list at all.
+  const auto looked = std::make_shared<const EntryList>(text, Utf8());
+  EXPECT_EQ(looked->ValueOf("name7"), "value");
+  EXPECT_FALSE(EntryList::PrepareLookupsOnThread(looked).joinable());
+  EXPECT_FALSE(EntryList::PrepareLookupsOnThread(nullptr).joinable());
+}
+
 }  // namespace
 }  // namespace dartlaunch
