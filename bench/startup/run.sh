@@ -11,25 +11,32 @@
 #     --launcher PATH   dartlaunch executable (default: newest build*/bin/dartlaunch)
 #     --probe PATH      startup_probe executable (default: newest build*/bench/startup/startup_probe)
 #     --qt-floor PATH   qt_floor executable (default: beside the probe)
+#     --xcb-floor PATH  xcb_floor executable, a bare xcb window (default: beside the probe)
 #     --show PATH       dartlaunch-show executable (default: beside the launcher)
 #     --wine-exe PATH   dartlaunch.exe, the Windows build (default: newest build*/bin/dartlaunch.exe)
-#     --programs LIST   which to run, of: dartlaunch qt_floor dmenu rofi resident resident-touched
-#                       resident-cold wine (default: all found; wine when wine64 and the .exe
-#                       are there). wine: dartlaunch.exe under Wine's X11 driver in a prefix
+#     --programs LIST   which to run, of: dartlaunch qt_floor xcb_floor dmenu rofi resident
+#                       resident-touched resident-at-once resident-cold wine (default: all found;
+#                       wine when wine64 and the .exe are there). xcb_floor: a bare xcb window,
+#                       the floor of any X program. wine: dartlaunch.exe under Wine's X11 driver in a prefix
 #                       made for the run, with its wine server and desktop process kept
 #                       running throughout (a warm Wine). resident: dartlaunch-show with the
 #                       resident launcher running and nothing changed since its last window;
 #                       resident-touched: the same with the entry list's modification time
-#                       changed just before; resident-cold: no launcher running, so the client
+#                       changed just before; resident-at-once: the request comes straight
+#                       after the previous window closed, while the next one may still be
+#                       built; resident-cold: no launcher running, so the client
 #                       starts one detached (ended with dartlaunch-show --quit after each run)
 #     --cycles N        show/hide cycles of the resident launcher before its steady memory is
 #                       read, counting the measured ones (default 40)
 #     --sizes LIST      entry list sizes (default: "100 100000 1000000")
+#     --peer-sizes LIST sizes at which qt_floor, xcb_floor, dmenu, rofi and wine run (default: all)
 #     --wm LIST         window manager modes, of: none openbox (default: "none openbox")
 #     --runs N          measured runs per program and case (default 7)
 #     --warmups N       unmeasured runs first (default 2)
 #     --key CHARS       characters typed in the keystroke runs (default "m")
 #     --key-sizes LIST  sizes at which the keystroke is timed (default: the largest size)
+#     --key-at-once     type the keystroke as soon as the window is painted, not once start-up
+#                       drawing has settled (what a user typing at once waits for)
 #     --quiet-ms N      drawing counts as finished after N ms without damage (default 300)
 #     --timeout-ms N    longest wait for one window or one redraw (default 30000)
 #     --nice N          run the display, the window manager and the programs at this niceness
@@ -41,7 +48,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 
-launcher="" probe="" qt_floor="" show="" wine_exe=""
+launcher="" probe="" qt_floor="" xcb_floor="" show="" wine_exe="" peer_sizes="" key_at_once=0
 programs="" sizes="100 100000 1000000" wm_modes="none openbox"
 runs=7 warmups=2 key="m" key_sizes="" quiet_ms=300 timeout_ms=30000 niceness="" out="" keep=0
 cycles=40
@@ -52,6 +59,9 @@ while [ $# -gt 0 ]; do
     --launcher) launcher=$2; shift 2 ;;
     --probe) probe=$2; shift 2 ;;
     --qt-floor) qt_floor=$2; shift 2 ;;
+    --xcb-floor) xcb_floor=$2; shift 2 ;;
+    --peer-sizes) peer_sizes=$2; shift 2 ;;
+    --key-at-once) key_at_once=1; shift ;;
     --show) show=$2; shift 2 ;;
     --wine-exe) wine_exe=$2; shift 2 ;;
     --cycles) cycles=$2; shift 2 ;;
@@ -79,6 +89,8 @@ newest() {  # newest <path inside a build dir>
 [ -n "$probe" ] || probe=$(newest bench/startup/startup_probe)
 [ -n "$probe" ] && [ -x "$probe" ] || die "startup_probe not found: build the target startup_probe or pass --probe"
 [ -n "$qt_floor" ] || qt_floor=$(dirname "$probe")/qt_floor
+[ -n "$xcb_floor" ] || xcb_floor=$(dirname "$probe")/xcb_floor
+[ -n "$peer_sizes" ] || peer_sizes=$sizes
 [ -n "$launcher" ] || launcher=$(newest bin/dartlaunch)
 [ -n "$show" ] || [ -z "$launcher" ] || show=$(dirname "$launcher")/dartlaunch-show
 [ -n "$key_sizes" ] || key_sizes=$(printf '%s\n' $sizes | sort -n | tail -n 1)
@@ -92,17 +104,19 @@ have() { command -v "$1" >/dev/null 2>&1; }
 if [ -z "$programs" ]; then
   [ -n "$launcher" ] && [ -x "$launcher" ] && programs+=" dartlaunch"
   [ -x "$qt_floor" ] && programs+=" qt_floor"
+  [ -x "$xcb_floor" ] && programs+=" xcb_floor"
   have dmenu && programs+=" dmenu"
   have rofi && programs+=" rofi"
-  [ -n "$launcher" ] && [ -x "$launcher" ] && [ -x "$show" ] && programs+=" resident resident-touched resident-cold"
+  [ -n "$launcher" ] && [ -x "$launcher" ] && [ -x "$show" ] && programs+=" resident resident-touched resident-at-once resident-cold"
   [ -n "$wine_exe" ] && [ -f "$wine_exe" ] && [ -n "$wine" ] && [ -n "$wineserver" ] && programs+=" wine"
 fi
 for p in $programs; do
   case "$p" in
     dartlaunch) [ -n "$launcher" ] && [ -x "$launcher" ] || die "dartlaunch not found: pass --launcher" ;;
     qt_floor) [ -x "$qt_floor" ] || die "qt_floor not found: build the target qt_floor or pass --qt-floor" ;;
+    xcb_floor) [ -x "$xcb_floor" ] || die "xcb_floor not found: build the target xcb_floor or pass --xcb-floor" ;;
     dmenu|rofi) have "$p" || die "$p is not installed" ;;
-    resident|resident-touched|resident-cold)
+    resident|resident-touched|resident-at-once|resident-cold)
       [ -n "$launcher" ] && [ -x "$launcher" ] || die "dartlaunch not found: pass --launcher"
       [ -n "$show" ] && [ -x "$show" ] || die "dartlaunch-show not found: build it or pass --show" ;;
     wine)
@@ -318,12 +332,14 @@ run_one() {  # run_one <wm> <lines> <program> <index>
   args+=(--log "$work/log-$prog-$n.txt")
   # The resident launcher's keystroke is timed on the window it had ready.
   case " $key_sizes " in
-    *" $n "*) case "$prog" in resident-touched|resident-cold) ;; *) args+=(--key "$key") ;; esac ;;
+    *" $n "*) case "$prog" in resident-touched|resident-cold|xcb_floor) ;; *) args+=(--key "$key") ;; esac ;;
   esac
+  [ "$key_at_once" = 0 ] || args+=(--key-at-once)
   local cmd=()
   case "$prog" in
     dartlaunch) write_launcher_settings "$n"; cmd=("$work/dartlaunch-$n/dartlaunch") ;;
     qt_floor) cmd=("$qt_floor" "$work/entries-$n.dat") ;;
+    xcb_floor) cmd=("$xcb_floor") ;;
     # The probe's child becomes the Windows process (the loader execs Wine's preloader, which
     # loads the .exe), so the memory columns are that process's: the program with Wine's DLLs,
     # without the wine server and the desktop process. Its other top-level windows (the input
@@ -338,12 +354,17 @@ run_one() {  # run_one <wm> <lines> <program> <index>
       cmd=("$wine" "$work/wine-$n/dartlaunch.exe") ;;
     dmenu) args+=(--stdin "$work/names-$n.txt"); cmd=(dmenu) ;;
     rofi) args+=(--stdin "$work/names-$n.txt"); cmd=(rofi -dmenu -sync) ;;
-    resident|resident-touched)
+    resident|resident-touched|resident-at-once)
       # The client exits once the window is shown; the window and the memory are the
-      # launcher's. Escape closes the window at the end, so that the next one is prepared.
+      # launcher's. Escape closes the window at the end, so that the next one is prepared; in
+      # the resident rows the probe then times until the launcher's window thread has been
+      # idle for the quiet period (ready_ms: the next window built). resident-at-once asks
+      # right after the previous run's close (resident-touched's, which does not wait), while
+      # the next window may still be under way.
       args+=(--client --close --memory-pid "$server_pid")
-      wait_idle "$server_pid"
-      [ "$prog" = resident ] || touch -m "$work/entries-$n.dat"
+      [ "$prog" != resident ] || args+=(--ready-pid "$server_pid")
+      [ "$prog" = resident-at-once ] || wait_idle "$server_pid"
+      [ "$prog" != resident-touched ] || touch -m "$work/entries-$n.dat"
       cmd=("$work/dartlaunch-$n/dartlaunch-show") ;;
     resident-cold)
       # The client starts the launcher detached and exits once its window is up.
@@ -460,6 +481,11 @@ table() {
       return sprintf(fmt " (" fmt "–" fmt ")", MED / scale, MIN / scale, MAX / scale)
     }
     function med(key) { return stats(key) ? MED : -1 }
+    # Wall-clock time until idle, then the CPU time of the window thread meanwhile (medians).
+    function ready_cell(k) {
+      if (!stats(k SUBSEP "ready")) return "–"
+      return sprintf("%.1f (%.1f–%.1f), CPU %.1f", MED, MIN, MAX, med(k SUBSEP "readycpu"))
+    }
     function ratio(a, b) { return (a > 0 && b > 0) ? sprintf("%.2f", a / b) : "–" }
     $3 == "resident-steady" {
       steady[$1 SUBSEP $2] = $5
@@ -474,11 +500,13 @@ table() {
       add(k SUBSEP "map", field($5, "map_ms"))
       add(k SUBSEP "mem", field($5, "hwm_kb"))
       add(k SUBSEP "key", field($5, "key_ms"))
+      add(k SUBSEP "ready", field($5, "ready_ms"))
+      add(k SUBSEP "readycpu", field($5, "ready_cpu_ms"))
       if (field($5, "late_adopt") == "1") late[k]++
     }
     END {
-      print "| WM | entries | program | on screen, ms | mapped, ms | peak memory, MB | keystroke, ms | ÷ dmenu: time / memory / key | failed |"
-      print "|---|---:|---|---:|---:|---:|---:|---:|---:|"
+      print "| WM | entries | program | on screen, ms | mapped, ms | peak memory, MB | keystroke, ms | next window ready, ms | ÷ dmenu: time / memory / key | failed |"
+      print "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|"
       nw = split(wms, W, " "); ns = split(sizes, S, " "); np = split(order, P, " ")
       for (wi = 1; wi <= nw; wi++) for (si = 1; si <= ns; si++) {
         d = W[wi] SUBSEP S[si] SUBSEP "dmenu"
@@ -491,10 +519,11 @@ table() {
             kp = med(k SUBSEP "key")
             rel = ratio(med(k SUBSEP "paint"), dp) " / " ratio(med(k SUBSEP "mem"), dm) " / " ratio(kp, dk)
           }
-          printf "| %s | %s | %s | %s | %s | %s | %s | %s | %d/%d%s |\n", W[wi], S[si],
+          printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %d/%d%s |\n", W[wi], S[si],
             P[pi] == "wine" ? "dartlaunch.exe (Wine)" : P[pi],
             cell(k SUBSEP "paint", 1, "%.1f"), cell(k SUBSEP "map", 1, "%.1f"),
-            cell(k SUBSEP "mem", 1024, "%.0f"), cell(k SUBSEP "key", 1, "%.1f"), rel,
+            cell(k SUBSEP "mem", 1024, "%.0f"), cell(k SUBSEP "key", 1, "%.1f"),
+            ready_cell(k), rel,
             fails[k] + 0, runs[k], late[k] ? sprintf(" (%d late)", late[k]) : ""
         }
       }
@@ -539,7 +568,7 @@ echo "display $DISPLAY; programs:$programs; $runs runs after $warmups warm-ups" 
 # runs of dartlaunch-show that find it running.
 one_shot="" served=""
 for prog in $programs; do
-  case "$prog" in resident|resident-touched) served+=" $prog" ;; *) one_shot+=" $prog" ;; esac
+  case "$prog" in resident|resident-touched|resident-at-once) served+=" $prog" ;; *) one_shot+=" $prog" ;; esac
 done
 for wm in $wm_modes; do
   [ "$wm" = openbox ] && start_wm
@@ -548,7 +577,12 @@ for wm in $wm_modes; do
     # Programs take turns within each repetition, so that drift in the machine's load falls on
     # all of them alike.
     for idx in $(seq $((warmups + runs))); do
-      for prog in $one_shot; do run_one "$wm" "$n" "$prog" "$idx"; done
+      for prog in $one_shot; do
+        case "$prog" in
+          qt_floor|xcb_floor|dmenu|rofi|wine) case " $peer_sizes " in *" $n "*) ;; *) continue ;; esac ;;
+        esac
+        run_one "$wm" "$n" "$prog" "$idx"
+      done
     done
     if [ -n "$served" ]; then
       start_server "$n"
@@ -565,7 +599,8 @@ done
 {
   echo "Start-up benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo '?'),"
   echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), Xvfb 1280x800x24; $runs runs after $warmups warm-ups, medians (min–max)."
-  echo "\"on screen\" runs from exec to the first drawing into the first top-level window; the keystroke (\"$key\") from the XTest key press to the last redraw;"
+  echo "\"on screen\" runs from exec to the first drawing into the first top-level window; the keystroke (\"$key\") from the XTest key press to the last redraw$([ "$key_at_once" = 0 ] || echo ', typed as soon as the window was painted');"
+  echo "\"next window ready\": from the resident window's close until the launcher's window thread was idle for ${quiet_ms} ms, and the CPU time that thread used meanwhile;"
   case " $programs " in *" wine "*)
     echo "dartlaunch.exe (Wine): $("$wine" --version), X11 driver, code page 932, wine server and desktop process kept running; its memory is the Windows process's (with Wine's DLLs)." ;;
   esac

@@ -28,7 +28,9 @@
 //     maps, a frame whose title changes) before `quiet` ms pass without one. Damage events carry
 //     the sequence number of the probe's last request processed when they were generated, so
 //     drawing the server had already done before the fake key press is told apart and not
-//     counted. The probe empties each DAMAGE object as soon as it reports (report level
+//     counted. With --key-at-once the key is typed as soon as the target is painted (the focus
+//     given to it first), without waiting for start-up drawing to settle: what a user typing
+//     at once waits for, whatever the program still does after its first paint. The probe empties each DAMAGE object as soon as it reports (report level
 //     NonEmpty), so every later drawing raises a new event; the events are not rectangles but
 //     moments.
 //   * peak memory: VmHWM of the child read after settling (hwm_start_kb) and at the end
@@ -52,6 +54,11 @@
 // The property is read (a round trip) when a candidate is mapped, after the map is dated.
 // --close: at the end, the pointer is moved into the target, the focus given to it, and Escape
 // typed with XTest; the probe then waits until the target is unmapped or destroyed (closed=1).
+// --ready-pid PID (with --close): after the target is gone, the CPU time of PID's main thread
+// (/proc/PID/schedstat, in nanoseconds) is read every millisecond until it has not grown for
+// `quiet` ms; ready_ms is from the target's going to the last growth seen (a resident
+// launcher's window thread building its next window), ready_cpu_ms the CPU time the thread
+// used meanwhile (it may also have been woken by events unrelated to the next window).
 // A program that maps its window straight after creating it (or a loaded machine that keeps the
 // probe waiting) can have it mapped before the probe's set-up requests for it are processed (the
 // line then says late_adopt=1). The server's
@@ -100,15 +107,17 @@ struct Options {
   int quiet_ms = 300;
   int grace_ms = 2000;
   int memory_pid = 0;  // 0: the child's own memory
+  int ready_pid = 0;   // with --close: the process whose thread's work after the close is timed
+  bool key_at_once = false;
   bool client = false;
   bool leave_running = false;
   bool close = false;
 };
 
 const char* const kUsage =
-    "usage: startup_probe [--stdin FILE] [--log FILE] [--key CHARS] [--timeout-ms N]\n"
+    "usage: startup_probe [--stdin FILE] [--log FILE] [--key CHARS] [--key-at-once] [--timeout-ms N]\n"
     "                     [--quiet-ms N] [--grace-ms N] [--memory-pid PID] [--class NAME] [--client]\n"
-    "                     [--leave-running] [--close] -- COMMAND [ARG...]\n";
+    "                     [--leave-running] [--close] [--ready-pid PID] -- COMMAND [ARG...]\n";
 
 bool parse_int(const char* text, int& out, long max = 3'600'000) {
   char* end = nullptr;
@@ -129,6 +138,7 @@ bool parse_options(int argc, char** argv, Options& o) {
     if (a == "--client") { o.client = true; continue; }
     if (a == "--leave-running") { o.leave_running = true; continue; }
     if (a == "--close") { o.close = true; continue; }
+    if (a == "--key-at-once") { o.key_at_once = true; continue; }
     if (i + 1 >= argc) return false;
     const char* v = argv[++i];
     if (a == "--stdin") o.stdin_path = v;
@@ -138,6 +148,7 @@ bool parse_options(int argc, char** argv, Options& o) {
     else if (a == "--timeout-ms") { if (!parse_int(v, o.timeout_ms)) return false; }
     else if (a == "--quiet-ms") { if (!parse_int(v, o.quiet_ms)) return false; }
     else if (a == "--grace-ms") { if (!parse_int(v, o.grace_ms)) return false; }
+    else if (a == "--ready-pid") { if (!parse_int(v, o.ready_pid, 0x7fffffff) || o.ready_pid == 0) return false; }
     else if (a == "--memory-pid") { if (!parse_int(v, o.memory_pid, 0x7fffffff) || o.memory_pid == 0) return false; }
     else return false;
   }
@@ -187,6 +198,9 @@ class Probe {
   void prepare_key();
   bool type_key();
   bool close_target();
+  // With --ready-pid: waits until that process's main thread has used no CPU for `quiet` ms
+  // after the close; sets t_ready_.
+  void wait_ready();
   xcb_keycode_t keycode_for(xcb_keysym_t sym);
   pid_t memory_pid() const { return opt_.memory_pid ? opt_.memory_pid : child_.pid; }
   bool child_failed() const {
@@ -233,6 +247,8 @@ class Probe {
   long hwm_start_kb_ = -1, hwm_kb_ = -1, rss_kb_ = -1, maxrss_kb_ = -1;
   bool target_gone_ = false;
   bool closed_ = false;
+  double t_gone_ = -1, t_ready_ = -1;
+  double ready_cpu_ms_ = -1;  // CPU time the thread used meanwhile
 };
 
 void Probe::connect() {
@@ -460,12 +476,18 @@ void Probe::handle(xcb_generic_event_t* ev, double t) {
     }
     case XCB_UNMAP_NOTIFY: {
       auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(ev);
-      if (target_ && e->window == target_ && t_map_ >= 0) target_gone_ = true;
+      if (target_ && e->window == target_ && t_map_ >= 0 && !target_gone_) {
+        target_gone_ = true;
+        t_gone_ = t;
+      }
       break;
     }
     case XCB_DESTROY_NOTIFY: {
       auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(ev);
-      if (target_ && e->window == target_) target_gone_ = true;
+      if (target_ && e->window == target_ && !target_gone_) {
+        target_gone_ = true;
+        t_gone_ = t;
+      }
       break;
     }
     default:
@@ -565,6 +587,40 @@ bool Probe::close_target() {
   return target_gone_;
 }
 
+// The CPU time, in nanoseconds, of the process's main thread; -1 when it cannot be read.
+long long thread_cpu_ns(int pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/schedstat", pid);
+  FILE* f = std::fopen(path, "r");
+  if (!f) return -1;
+  long long ns = -1;
+  if (std::fscanf(f, "%lld", &ns) != 1) ns = -1;
+  std::fclose(f);
+  return ns;
+}
+
+void Probe::wait_ready() {
+  long long last = thread_cpu_ns(opt_.ready_pid);
+  if (last < 0 || t_gone_ < 0) return;
+  const long long first = last;
+  double t_last_growth = t_gone_;
+  const double deadline = now_ms() + opt_.timeout_ms;
+  while (now_ms() < deadline) {
+    poll(nullptr, 0, 1);
+    const long long cpu = thread_cpu_ns(opt_.ready_pid);
+    if (cpu < 0) return;
+    const double t = now_ms();
+    if (cpu != last) {
+      last = cpu;
+      t_last_growth = t;
+    } else if (t - t_last_growth >= opt_.quiet_ms) {
+      break;
+    }
+  }
+  t_ready_ = t_last_growth;
+  ready_cpu_ms_ = static_cast<double>(last - first) / 1e6;
+}
+
 std::string Probe::target_title() {
   if (!target_) return "";
   auto prop = owned(xcb_get_property_reply(
@@ -592,12 +648,20 @@ void Probe::report(bool ok, const std::string& why) {
     std::snprintf(buf, sizeof buf, "%.2f", t_key_last_ - t_key_);
     key_ms = buf;
   }
+  std::string ready_ms = "-";
+  if (t_ready_ >= 0 && t_gone_ >= 0) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", t_ready_ - t_gone_);
+    ready_ms = buf;
+    std::snprintf(buf, sizeof buf, " ready_cpu_ms=%.2f", ready_cpu_ms_);
+    ready_ms += buf;
+  }
   std::printf(
-      "ok=%d map_ms=%s expose_ms=%s paint_ms=%s settle_ms=%s key_ms=%s hwm_start_kb=%ld hwm_kb=%ld "
+      "ok=%d map_ms=%s expose_ms=%s paint_ms=%s settle_ms=%s key_ms=%s ready_ms=%s hwm_start_kb=%ld hwm_kb=%ld "
       "rss_kb=%ld maxrss_kb=%ld client_exit_ms=%s child_pid=%ld closed=%d damage_events=%d "
       "key_damage_events=%d late_adopt=%d wm=%d title=%s%s%s\n",
       ok ? 1 : 0, ms(t_map_).c_str(), ms(t_expose_).c_str(), ms(t_paint_).c_str(),
-      ms(t_settle_).c_str(), key_ms.c_str(), hwm_start_kb_, hwm_kb_, rss_kb_, maxrss_kb_,
+      ms(t_settle_).c_str(), key_ms.c_str(), ready_ms.c_str(), hwm_start_kb_, hwm_kb_, rss_kb_, maxrss_kb_,
       ms(t_child_exit_).c_str(), static_cast<long>(child_.pid), closed_ ? 1 : 0, damage_events_,
       key_damage_events_, late_adopt_ ? 1 : 0, have_wm_ ? 1 : 0, title_.c_str(),
       why.empty() ? "" : " why=", why.c_str());
@@ -625,17 +689,24 @@ int Probe::run() {
   bool ok = false;
   try {
     const double deadline = child_.exec_ms + opt_.timeout_ms;
-    // Start-up: mapped, painted, then quiet.
+    const bool at_once = opt_.key_at_once && !opt_.key.empty();
+    // Start-up: mapped, painted, then quiet (with --key-at-once: painted).
     ok = pump(deadline, [&] {
-      return t_paint_ >= 0 && now_ms() - t_last_damage_ >= opt_.quiet_ms;
+      return t_paint_ >= 0 && (at_once || now_ms() - t_last_damage_ >= opt_.quiet_ms);
     });
     if (!ok) why = child_failed() ? "exited" : (t_map_ < 0 ? "not_mapped" : "not_painted");
-    if (ok) {
+    if (ok && at_once) {
+      prepare_key();
+      ok = type_key();
+      key_armed_ = false;
+      if (!ok) why = child_failed() ? "exited_after_key" : "no_redraw_after_key";
+      if (ok) title_ = target_title();
+    } else if (ok) {
       t_settle_ = t_last_damage_;
       hwm_start_kb_ = peak_rss_kb(memory_pid());
       title_ = target_title();
     }
-    if (ok && !opt_.key.empty()) {
+    if (ok && !at_once && !opt_.key.empty()) {
       prepare_key();
       // Let the redraw that focus causes pass before the key is sent.
       const double since = now_ms();
@@ -655,6 +726,7 @@ int Probe::run() {
       closed_ = close_target();
       ok = closed_;
       if (!ok) why = child_failed() ? "exited_before_close" : "not_closed";
+      if (ok && opt_.ready_pid) wait_ready();
     }
   } catch (const std::exception& e) {
     why = e.what();
