@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <climits>
 #include <memory>
@@ -116,6 +117,7 @@ class DropDownListTest : public QObject {
 
  private slots:
   void workDoesNotGrowWithTheRows();
+  void preparingTheListMakesNoNativeChildWindows();
 };
 
 void DropDownListTest::workDoesNotGrowWithTheRows() {
@@ -128,6 +130,21 @@ void DropDownListTest::workDoesNotGrowWithTheRows() {
     qInfo("questions to the model: %lld at 100 rows, %lld at %d rows", few, many, rows);
     // A few rows drawn, a few rows walked: the same work at any length.
     QVERIFY2(many <= few + 200, qPrintable(QStringLiteral("%1 against %2 at %3 rows").arg(many).arg(few).arg(rows)));
+  }
+}
+
+// The drop-down list's own window is made ahead, so that the first drop-down
+// does not wait for it; the window's children stay drawn into the window's
+// own (a native window per child costs X requests at every map and paint).
+void DropDownListTest::preparingTheListMakesNoNativeChildWindows() {
+  Rig rig;
+  rig.window->PrepareForTyping();
+  QWidget* popup = rig.window->comboBox()->view()->window();
+  QVERIFY(popup != rig.window.get());
+  QVERIFY(popup->internalWinId() != 0);
+  for (QWidget* child : std::vector<QWidget*>{rig.window->comboBox(), rig.window->comboBox()->lineEdit()}) {
+    QVERIFY2(child->internalWinId() == 0, child->metaObject()->className());
+    QVERIFY2(!child->testAttribute(Qt::WA_NativeWindow), child->metaObject()->className());
   }
 }
 
