@@ -76,6 +76,17 @@ bool TypesText(const QKeyEvent& event) {
   return first.isPrint() || first.isHighSurrogate();
 }
 
+// Makes `window`'s native window now. QWidget::winId() also marks it a native
+// widget, on which Qt makes the other children of its parent native windows
+// too (the combo box and its field: more X windows to map and draw at every
+// show); siblings are left as they are while it is made.
+void MakeNativeWindow(QWidget& window) {
+  const bool kept = QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
+  window.winId();
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, kept);
+}
+
 bool IsListNavigation(int qtKey) {
   return qtKey == Qt::Key_Up || qtKey == Qt::Key_Down || qtKey == Qt::Key_PageUp ||
          qtKey == Qt::Key_PageDown;
@@ -313,7 +324,7 @@ void QtLauncherWindow::PrepareForTyping() {
   }
   QAbstractItemView* view = combo_->view();
   view->doItemsLayout();
-  view->window()->winId();
+  MakeNativeWindow(*view->window());
   PrepareDropDownDrawing();
 }
 
