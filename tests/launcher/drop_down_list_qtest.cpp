@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -95,6 +97,14 @@ long long QuestionsForAShowAndKeys(int rows) {
   SendKey(view, Qt::Key_End);
   [&] { QCOMPARE(view->currentIndex().row(), rows - 1); }();
   [&] { QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex()))); }();
+  // The scroll bar reaches the last row, whatever the number of rows.
+  [&] {
+    const int rowHeight = view->visualRect(view->currentIndex()).height();
+    QVERIFY(rowHeight > 0);
+    const QScrollBar* bar = view->verticalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(bar->maximum(), rows - std::max(1, view->viewport()->height() / rowHeight));
+  }();
   SendKey(view, Qt::Key_Up);
   SendKey(view, Qt::Key_Home);
   [&] { QCOMPARE(view->currentIndex().row(), 0); }();
