@@ -301,8 +301,8 @@ void QtLauncherWindow::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   if (lookupsScheduled_) return;
   lookupsScheduled_ = true;
-  // The name index of a long list, the list view's layout of its rows, the
-  // popup's native window and its first drawing each take a noticeable moment
+  // The name index of a long list, the popup's native window and its first
+  // drawing each take a noticeable moment
   // the first time: do them once the window is on screen, before the user has
   // typed, rather than delaying the window or the first keystroke.
   QTimer::singleShot(0, this, [this] { PrepareForTyping(); });

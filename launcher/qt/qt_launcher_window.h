@@ -56,8 +56,8 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   ~QtLauncherWindow() override;
 
   // What the first keystroke would otherwise wait for: the entry list's name
-  // index (on a thread of its own), the list view's layout, the drop-down
-  // list's native window and a first drawing of it. Runs by itself once the
+  // index (on a thread of its own), the drop-down list's native window and a
+  // first drawing of it (its layout costs nothing at any length). Runs by itself once the
   // window has first been painted; a window built ahead of time and kept
   // hidden calls it beforehand. Runs once.
   void PrepareForTyping();
