@@ -302,9 +302,9 @@ void QtLauncherWindow::paintEvent(QPaintEvent* event) {
   if (lookupsScheduled_) return;
   lookupsScheduled_ = true;
   // The name index of a long list, the popup's native window and its first
-  // drawing each take a noticeable moment
-  // the first time: do them once the window is on screen, before the user has
-  // typed, rather than delaying the window or the first keystroke.
+  // drawing each take a noticeable moment the first time: do them once the
+  // window is on screen, before the user has typed, rather than delaying the
+  // window or the first keystroke.
   QTimer::singleShot(0, this, [this] { PrepareForTyping(); });
 }
 
