@@ -174,8 +174,10 @@ static int run_launcher(const char* option, int argc, char** argv, const char* r
   if (option != NULL) args[at++] = (char*)option;
   for (int i = 1; i < argc; ++i) args[at++] = argv[i];
   execv(launcher, args);
+  const int error = errno;
+  free(args);
   fprintf(stderr, "%s: %s%s%s: %s\n", kProgram, reason ? reason : "", reason ? "; " : "", launcher,
-          strerror(errno));
+          strerror(error));
   return 127;
 }
 

@@ -361,7 +361,13 @@ class WaylandTest(unittest.TestCase):
                 with self.subTest(slot=slot):
                     weston = Weston(xwayland=False)
                     self.addCleanup(weston.stop)
-                    done = subprocess.run([qtest, slot], cwd=self.root, env=weston.env(QT_QPA_PLATFORM="wayland"),
+                    env = weston.env(QT_QPA_PLATFORM="wayland")
+                    if env.get("ASAN_OPTIONS"):
+                        # Mesa's EGL driver, unloaded before the leak check,
+                        # keeps an allocation for the process's end; only a
+                        # full unwind reaches libEGL_mesa, which lsan.supp names.
+                        env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
+                    done = subprocess.run([qtest, slot], cwd=self.root, env=env,
                                           capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
                     out = done.stdout.decode(errors="replace") + done.stderr.decode(errors="replace")
                     self.assertEqual(done.returncode, 0, out + "\n" + weston.output())
