@@ -1,5 +1,7 @@
 #include "launcher/qt/uniform_row_view.h"
 
+#include <QAccessible>
+
 #include <QAbstractItemDelegate>
 #include <QEvent>
 #include <QPaintEvent>
@@ -9,6 +11,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+
+#include "launcher/qt/uniform_row_view_accessible.h"
 
 namespace dartlaunch {
 namespace {
@@ -25,6 +29,7 @@ int Clamp(std::int64_t value) {
 
 UniformRowView::UniformRowView(QWidget* fontSource, QWidget* parent)
     : QAbstractItemView(parent), fontSource_(fontSource) {
+  InstallUniformRowViewAccessibility();
   setSelectionMode(SingleSelection);
   setSelectionBehavior(SelectRows);
   setEditTriggers(NoEditTriggers);
@@ -110,6 +115,7 @@ void UniformRowView::reset() {
 void UniformRowView::setModel(QAbstractItemModel* newModel) {
   rowHeight_ = 0;
   QAbstractItemView::setModel(newModel);
+  emit modelSet();
 }
 
 void UniformRowView::doItemsLayout() {
@@ -257,6 +263,22 @@ void UniformRowView::rowsInserted(const QModelIndex& parent, int start, int end)
 void UniformRowView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
   QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
   scheduleDelayedItemsLayout();
+}
+
+void UniformRowView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  QAbstractItemView::selectionChanged(selected, deselected);
+  if (!QAccessible::isActive()) return;
+  // One row at a time is selected; the first row of each change is the one
+  // (a range is never walked: it may span millions of rows).
+  if (!deselected.isEmpty()) NotifyRowAccessibility(*this, deselected.first().top(), QAccessible::SelectionRemove);
+  if (!selected.isEmpty()) NotifyRowAccessibility(*this, selected.first().top(), QAccessible::Selection);
+}
+
+void UniformRowView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QAbstractItemView::currentChanged(current, previous);
+  if (QAccessible::isActive() && current.isValid() && (hasFocus() || viewport()->hasFocus())) {
+    NotifyRowAccessibility(*this, current.row(), QAccessible::Focus);
+  }
 }
 
 }  // namespace dartlaunch

@@ -10,6 +10,11 @@
 // of `fontSource` (the drop-down list is a window of its own and does not
 // inherit its combo box's font), with the whole row highlighted when
 // selected. Single selection of rows; no editing, no drag and drop.
+//
+// A screen reader meets the view as a list of its rows
+// (uniform_row_view_accessible.h), and is told of the row that becomes
+// selected or unselected, and of the current row while the view has the
+// focus.
 #pragma once
 
 #include <QAbstractItemView>
@@ -35,6 +40,10 @@ class UniformRowView : public QAbstractItemView {
   // The height of every row: the first row's size hint; 0 without rows.
   int RowHeight() const;
 
+ signals:
+  // setModel was called (with another model or the same).
+  void modelSet();
+
  protected:
   QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
   int horizontalOffset() const override;
@@ -49,6 +58,8 @@ class UniformRowView : public QAbstractItemView {
   void changeEvent(QEvent* event) override;
   void rowsInserted(const QModelIndex& parent, int start, int end) override;
   void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   int Rows() const;
