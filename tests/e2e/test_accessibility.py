@@ -2,13 +2,16 @@
 AT-SPI (Qt's bridge, on a session bus of the test's own with at-spi2-core),
 read with pyatspi as a screen reader reads them. Roles, names, the labels tied
 to the settings editor's fields, the launcher's field and list of entries, and
-the description of the integer error box."""
+the description of the integer error box; and the launcher's list telling a
+screen reader which entry it selects (atspi_events.py)."""
 
 import json
 import os
+import queue
 import select
 import shutil
 import subprocess
+import threading
 import unittest
 from pathlib import Path
 
@@ -170,6 +173,54 @@ class AccessibilityTest(DesktopTestCase):
         lists = [n for n in nodes if n["role"] == "list"]
         self.assertEqual([(n["name"], n["description"]) for n in lists], [("項目の一覧", "3 件")])
         self.assertEqual([item["name"] for item in lists[0]["children"]], ["alpha", "beta", "gamma"])
+
+    def listen(self, program, *kinds):
+        """Starts listening for AT-SPI events of `kinds` from `program`; returns
+        a queue that receives each event as a dict."""
+        listener = subprocess.Popen([PYTHON, "-B", str(HERE / "atspi_events.py"), str(program.pid), *kinds],
+                                    env=self.desktop.env(**self.bus_env), stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                    preexec_fn=_end_with_parent)
+        self.addCleanup(listener.wait, 5)
+        self.addCleanup(end_pid, listener.pid)
+        events = queue.Queue()
+
+        def read():
+            for line in listener.stdout:
+                events.put(line.decode(errors="replace").strip())
+            events.put(None)
+
+        threading.Thread(target=read, daemon=True).start()
+        line = events.get(timeout=START_TIMEOUT)
+        if line != "ready":
+            raise AssertionError(f"atspi_events.py did not start listening: {line!r}")
+        return events
+
+    def test_launcher_tells_which_entry_its_list_selects(self):
+        self.write_ini('[Path]\napp_path="%P"\n[combo]\ncombo_down=1\ndowncount=5\n')
+        self.write_dat(["alpha=/a", "beta=/b", "gamma=/c"])
+        launcher = self.start_accessible("dartlaunch", self.launcher_path)
+        self.launcher_window(launcher)
+        self.wait_tree(launcher, lambda t: any(n["role"] == "list" for n in walk(t)),
+                       "the launcher's list in the accessible tree")
+        events = self.listen(launcher, "object:state-changed:selected")
+        # Typing completes the name and moves the list to its entry.
+        self.desktop.type_text("b")
+        seen = []
+
+        def told():
+            try:
+                line = events.get(timeout=0.2)
+            except queue.Empty:
+                return None
+            if line is None:
+                raise AssertionError("atspi_events.py ended")
+            seen.append(json.loads(line))
+            return seen[-1] == {"type": "object:state-changed:selected", "detail1": 1,
+                                "role": "list item", "name": "beta"}
+
+        wait_until(told, START_TIMEOUT, "the list to tell that it selects beta",
+                   lambda: json.dumps(seen, ensure_ascii=False) + "\n" + self.situation())
 
 
 if __name__ == "__main__":
