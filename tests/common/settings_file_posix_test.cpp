@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "tests/support/new_file_line_ends.h"
 #include "tests/support/temp_dir.h"
 
 namespace dartlaunch {
@@ -81,30 +82,7 @@ TEST(SettingsFileCommit, SavesByTwoProgramsAtOnceLoseNothing) {
 }
 
 // A file without line ends of its own gets those of the system's text files.
-TEST(SettingsFileWrite, NewLinesOfAFileWithoutLineEndsEndInLf) {
-  struct Case {
-    const char* what;
-    const char* before;  // nullptr: no file
-    std::string after;
-  };
-  const Case cases[] = {
-      {"a new file", nullptr, "[Pos]\nWidth=300\n[Path]\napp_path=ed %P\n"},
-      {"an empty file", "", "[Pos]\nWidth=300\n[Path]\napp_path=ed %P\n"},
-      {"a line without a line end", "; note", "; note\n[Pos]\nWidth=300\n[Path]\napp_path=ed %P\n"},
-      {"a file with line ends keeps its own", "[Pos]\r\nWidth=1\r\n",
-       "[Pos]\r\nWidth=300\r\n[Path]\r\napp_path=ed %P\r\n"},
-  };
-  TempDir dir;
-  for (const Case& c : cases) {
-    const std::string path = c.before ? dir.Write("new.ini", c.before) : dir.File("new.ini");
-    if (!c.before) std::remove(path.c_str());
-    SettingsFile file(path);
-    file.WriteInteger("Pos", "Width", 300);
-    file.WriteString("Path", "app_path", "ed %P");
-    file.Commit();
-    EXPECT_EQ(dir.Read("new.ini"), c.after) << c.what;
-  }
-}
+TEST(SettingsFileWrite, NewLinesOfAFileWithoutLineEndsEndInLf) { test::ExpectNewLinesEndAs("\n", "\r\n"); }
 
 }  // namespace
 }  // namespace dartlaunch

@@ -11,6 +11,7 @@
 
 #include "common/text.h"
 #include "platform/win32_support.h"
+#include "tests/support/new_file_line_ends.h"
 #include "tests/support/temp_dir.h"
 
 namespace dartlaunch {
@@ -37,30 +38,7 @@ TEST(SettingsFileWrite, AFileWithTheReadOnlyAttributeIsRefusedWithTheSystemsReas
 
 // A file without line ends of its own gets those of Windows' own text files,
 // as the system's profile functions write them.
-TEST(SettingsFileWrite, NewLinesOfAFileWithoutLineEndsEndInCrLf) {
-  struct Case {
-    const char* what;
-    const char* before;  // nullptr: no file
-    std::string after;
-  };
-  const Case cases[] = {
-      {"a new file", nullptr, "[Pos]\r\nWidth=300\r\n[Path]\r\napp_path=ed %P\r\n"},
-      {"an empty file", "", "[Pos]\r\nWidth=300\r\n[Path]\r\napp_path=ed %P\r\n"},
-      {"a line without a line end", "; note", "; note\r\n[Pos]\r\nWidth=300\r\n[Path]\r\napp_path=ed %P\r\n"},
-      {"a file with line ends keeps its own", "[Pos]\nWidth=1\n",
-       "[Pos]\nWidth=300\n[Path]\napp_path=ed %P\n"},
-  };
-  TempDir dir;
-  for (const Case& c : cases) {
-    const std::string path = c.before ? dir.Write("new.ini", c.before) : dir.File("new.ini");
-    if (!c.before) std::remove(path.c_str());
-    SettingsFile file(path);
-    file.WriteInteger("Pos", "Width", 300);
-    file.WriteString("Path", "app_path", "ed %P");
-    file.Commit();
-    EXPECT_EQ(dir.Read("new.ini"), c.after) << c.what;
-  }
-}
+TEST(SettingsFileWrite, NewLinesOfAFileWithoutLineEndsEndInCrLf) { test::ExpectNewLinesEndAs("\r\n", "\n"); }
 
 }  // namespace
 }  // namespace dartlaunch
