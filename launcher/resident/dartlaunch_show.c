@@ -70,20 +70,24 @@ static const char kUsage[] =
     "\n"
     "See dartlaunch-show(1).\n";
 
-/* Sends one record: tag, text, NUL. Returns 0 or -1. */
-static int send_record(int fd, char tag, const char* text) {
+/* Writes one record (tag, text, NUL) at `at`; returns the end of it. */
+static char* put_record(char* at, char tag, const char* text) {
   const size_t length = strlen(text);
-  char head = tag;
-  const char* parts[3] = {&head, text, ""};
-  const size_t sizes[3] = {1, length, 1};
-  for (int i = 0; i < 3; ++i) {
-    size_t sent = 0;
-    while (sent < sizes[i]) {
-      const ssize_t n = send(fd, parts[i] + sent, sizes[i] - sent, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return -1;
-      sent += (size_t)n;
-    }
+  *at++ = tag;
+  memcpy(at, text, length);
+  at += length;
+  *at++ = '\0';
+  return at;
+}
+
+/* Sends all of data[0, size). Returns 0 or -1. */
+static int send_all(int fd, const char* data, size_t size) {
+  size_t sent = 0;
+  while (sent < size) {
+    const ssize_t n = send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    sent += (size_t)n;
   }
   return 0;
 }
@@ -117,17 +121,25 @@ static int ask(const char* path, int argc, char** argv, const char* cwd, int qui
     close(fd);
     return ASK_FOREIGN;
   }
-  int failed = 0;
-  if (quit) {
-    failed = send_record(fd, 'q', "");
-  } else {
-    for (int i = 1; i < argc && !failed; ++i) failed = send_record(fd, 'a', argv[i]);
-    if (!failed && cwd != NULL) failed = send_record(fd, 'c', cwd);
-    for (char** entry = environ; entry != NULL && *entry != NULL && !failed; ++entry) {
-      failed = send_record(fd, 'e', *entry);
-    }
+  /* The whole request in one buffer, sent at once rather than a write for
+     each piece of each record (a desktop session has over a hundred
+     environment variables). */
+  char* request = malloc(quit ? 4 : request_size(argc, argv, cwd));
+  if (request == NULL) {
+    close(fd);
+    return ASK_UNANSWERED;
   }
-  if (!failed) failed = send_record(fd, '.', "");
+  char* at = request;
+  if (quit) {
+    at = put_record(at, 'q', "");
+  } else {
+    for (int i = 1; i < argc; ++i) at = put_record(at, 'a', argv[i]);
+    if (cwd != NULL) at = put_record(at, 'c', cwd);
+    for (char** entry = environ; entry != NULL && *entry != NULL; ++entry) at = put_record(at, 'e', *entry);
+  }
+  at = put_record(at, '.', "");
+  const int failed = send_all(fd, request, (size_t)(at - request));
+  free(request);
   int answer = ASK_UNANSWERED;
   if (!failed) {
     struct pollfd watch = {fd, POLLIN, 0};

@@ -508,7 +508,7 @@ TEST(DartlaunchShow, ShowsTheWindowItselfWhenTheLauncherIsStopped) {
     std::atomic<int> served{0};
     ResidentServer server(ResidentSocket::Listen(rig.SocketPath()), ::getuid(),
                           [&](ResidentRequest) { ::_exit(3); });
-    ::write(ready[1], "r", 1);
+    if (::write(ready[1], "r", 1) != 1) ::_exit(4);  // the parent then fails its read
     for (;;) ::pause();
   }
   char byte = 0;
