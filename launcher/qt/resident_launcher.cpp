@@ -113,8 +113,14 @@ void ResidentLauncher::ServeNow(const ResidentRequest& request) {
   processes_.real.SetContext({request.workingDirectory, request.environment});
   // Relative paths of the show (dat_path=rel.dat) are the client's, as for
   // a launcher started in its folder; the next window is prepared there too.
-  if (!request.workingDirectory.empty() && request.workingDirectory != CurrentDirectory()) {
-    ::chdir(request.workingDirectory.c_str());
+  const std::string& folder = request.workingDirectory;
+  if (folder != CurrentDirectory() && (folder.empty() || ::chdir(folder.c_str()) != 0)) {
+    // The client's folder is gone (it could not name it, or it went since):
+    // a relative path then names nothing, as for a launcher started there,
+    // and never a file in the folder of an earlier request. Taken from the
+    // root folder, which any process can enter.
+    const bool atRoot = ::chdir("/") == 0;
+    static_cast<void>(atRoot);
   }
   messages_.holding = false;
   processes_.holding = false;

@@ -237,7 +237,9 @@ class ResidentTest(DesktopTestCase):
             folder.mkdir()
             self.write_dat([f"mail=/{folder.name}/mail"], folder / "rel.dat")
         # Prepared in prog/, asked from cwd/: the window reads cwd/rel.dat.
-        server = self.run_in("login", [self.launcher_path, "--resident", "--prepare"], prog)
+        log = self.root / "messages.log"
+        server = self.run_in("login", [self.launcher_path, "--resident", "--prepare"], prog,
+                             DARTLAUNCH_MESSAGE_LOG=log)
         self.wait_listening()
         time.sleep(0.5)  # the window prepared for prog/
         self.show("show-1", cwd=asking, CLIENT_MARK="one")
@@ -247,6 +249,19 @@ class ResidentTest(DesktopTestCase):
         self.launch(server.pid, "ma", ["/prog/mail"], prog, "two")
         self.show("show-3", cwd=asking, CLIENT_MARK="three")
         self.launch(server.pid, "ma", ["/cwd/mail"], asking, "three")
+        # A client whose folder is gone (it cannot even name it) finds no
+        # list there, as a launcher started there would: never cwd/rel.dat of
+        # the request before.
+        gone = self.root / "gone"
+        gone.mkdir()
+        client = self.run_in("show-4", ["sh", "-c", 'rmdir "$PWD" && exec "$0"', str(self.show_path)], gone,
+                             CLIENT_MARK="four")
+        self.assertEqual(client.wait_exit(EXIT_TIMEOUT, self.situation), 0)
+        wait_until(log.exists, 5, "the message", self.situation)
+        self.assertEqual(log.read_text(), "必要なDATファイルが見当たりません。\n", self.situation())
+        self.assertEqual(self.desktop.find_window(pid=server.pid), [], "a window came up for the gone folder")
+        self.show("show-5", cwd=asking, CLIENT_MARK="five")
+        self.launch(server.pid, "ma", ["/cwd/mail"], asking, "five")
 
     def test_the_client_has_its_answer_while_a_start_up_message_is_open(self):
         server = self.start("login", [self.launcher_path, "--resident", "--prepare"])
