@@ -89,6 +89,17 @@ class InstalledTest(DesktopTestCase):
         """Where the programs are: the installation's bin, or the test's copy."""
         return self.bin if installed else self.app_dir
 
+    def user_and_files(self, installed):
+        """A new user (empty HOME and XDG_CONFIG_HOME), where the programs are,
+        and the folder of their files, the user's folder when installed and
+        else beside the programs, holding an entry list with "notes"."""
+        home, config_home = self.empty_user()
+        folder = self.program_folder(installed)
+        files = config_home / "dartlaunch" if installed else folder
+        files.mkdir(exist_ok=True)
+        self.write_dat(["notes=/srv/notes.txt"], files / "dartlaunch.dat")
+        return home, config_home, folder, files
+
     def click_ok(self, editor_window):
         self.desktop.wait_active(editor_window)
         client = self.desktop.geometry(editor_window)
@@ -209,12 +220,8 @@ class InstalledTest(DesktopTestCase):
         for installed in (False, True):
             with self.subTest(installed=installed):
                 self.next_case()
-                home, config_home = self.empty_user()
-                folder = self.program_folder(installed)
-                files = config_home / "dartlaunch" if installed else folder
-                files.mkdir(exist_ok=True)
+                home, config_home, folder, files = self.user_and_files(installed)
                 self.write_ini(work_ini, files / "work.ini")
-                self.write_dat(["notes=/srv/notes.txt"], files / "dartlaunch.dat")
                 if installed:
                     # Beside an installed program, without its own dartlaunch.ini,
                     # a work.ini is not the one meant.
@@ -247,11 +254,7 @@ class InstalledTest(DesktopTestCase):
         for installed in (False, True):
             with self.subTest(installed=installed):
                 self.next_case()
-                home, config_home = self.empty_user()
-                folder = self.program_folder(installed)
-                files = config_home / "dartlaunch" if installed else folder
-                files.mkdir(exist_ok=True)
-                self.write_dat(["notes=/srv/notes.txt"], files / "dartlaunch.dat")
+                home, config_home, folder, files = self.user_and_files(installed)
                 entry_list = (files / "dartlaunch.dat").read_bytes()
                 messages = self.root / f"messages-{installed}.txt"
 
