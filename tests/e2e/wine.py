@@ -34,6 +34,8 @@ WINESERVER = "/usr/lib/wine/wineserver" if os.access("/usr/lib/wine/wineserver",
 # Making a prefix (wineboot) and a program's start in a ready prefix.
 PREFIX_TIMEOUT = 90.0
 PROBE_TIMEOUT = 20.0
+# Runs of window_probe.exe before a silent failure counts (list_windows).
+PROBE_ATTEMPTS = 3
 
 # What a Wine program says when it found the prefix's note of its wine
 # server's folder empty or unreadable (and removed it): run it again.
@@ -342,7 +344,18 @@ class WinePrefix:
         classes and child texts (window_probe.exe)."""
         if self.probe_exe is None:
             raise AssertionError("no window_probe.exe given to the Wine prefix")
-        out = self._run([WINE, self.probe_exe], "listing Wine's windows", timeout=PROBE_TIMEOUT)
+        # Now and then the loader ends a run with status 1 before the program
+        # wrote a byte (seen once in some thousand runs, with the prefix's
+        # programs working on); a second run answers. A failure that repeats
+        # is reported.
+        for attempt in range(PROBE_ATTEMPTS):
+            try:
+                out = self._run([WINE, self.probe_exe], "listing Wine's windows", timeout=PROBE_TIMEOUT)
+                break
+            except AssertionError as error:
+                if attempt + 1 == PROBE_ATTEMPTS or not str(error).endswith("failed (1):\n"):
+                    raise
+                time.sleep(0.2)
         windows = parse_probe(out.decode(errors="replace"))
         if windows is None:
             raise AssertionError(f"window_probe.exe's list is cut short:\n{out.decode(errors='replace')}")
