@@ -4,7 +4,8 @@ AT-SPI, as JSON on standard output; run in the desktop session of the program
 
     python3 atspi_tree.py <pid>
 
-Each node: role (AT-SPI's role name: "frame", "dialog", "text", ...), name,
+Each node: role (AT-SPI's role name: "frame", "dialog", "text", ...), text
+(what a text holds; null for what is none), name,
 description, states, relations ({"type": "labelled by", "targets": [names]}),
 child_count and children (the first CHILD_LIMIT of them). Prints "null"
 while the program has no accessible application with a window yet.
@@ -40,8 +41,14 @@ def node(accessible, depth=0):
             child = accessible.getChildAtIndex(i)
             if child is not None:
                 children.append(node(child, depth + 1))
+    try:
+        text = accessible.queryText()
+        content = text.getText(0, text.characterCount)
+    except NotImplementedError:
+        content = None
     return {
         "role": accessible.getRoleName(),
+        "text": content,
         "name": accessible.name,
         "description": accessible.description,
         "states": sorted(pyatspi.stateToString(s) for s in states.getStates()),

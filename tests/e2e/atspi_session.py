@@ -1,0 +1,66 @@
+"""A session bus of a test's own, through which Qt programs reach the
+accessibility bus (at-spi2-core starts that on demand), and the accessible
+tree of a program read over it as a screen reader reads it (atspi_tree.py)."""
+
+import json
+import os
+import select
+import shutil
+import subprocess
+from pathlib import Path
+
+from desktop import START_TIMEOUT, _end_with_parent, end_pid
+
+HERE = Path(__file__).resolve().parent
+PYTHON = "/usr/bin/python3"  # Debian's, which has pyatspi
+
+
+def check_installed():
+    for tool in ("dbus-daemon", "/usr/libexec/at-spi-bus-launcher"):
+        if shutil.which(tool) is None:
+            raise AssertionError(f"{tool} is not installed (scripts/dev.sh installs at-spi2-core)")
+    if subprocess.run([PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
+        raise AssertionError("pyatspi is not installed (scripts/dev.sh installs python3-pyatspi)")
+
+
+class AccessibilitySession:
+    """A dbus-daemon for the programs of one desktop; `env` is what a program
+    needs to be read by a screen reader there."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        read_end, write_end = os.pipe()
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
+                                    pass_fds=[write_end], env=desktop.env(), stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    preexec_fn=_end_with_parent)
+        os.close(write_end)
+        ready, _, _ = select.select([read_end], [], [], START_TIMEOUT)
+        address = os.read(read_end, 512).decode().strip() if ready else ""
+        os.close(read_end)
+        if not address:
+            self.stop()
+            raise AssertionError("dbus-daemon did not report its address")
+        self.env = {"DBUS_SESSION_BUS_ADDRESS": address, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+
+    def stop(self):
+        end_pid(self.bus.pid)
+        try:
+            self.bus.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+
+    def tree(self, pid):
+        """The accessible tree of process `pid` (atspi_tree.py's JSON), or None
+        while it has no window there."""
+        done = subprocess.run([PYTHON, "-B", str(HERE / "atspi_tree.py"), str(pid)],
+                              env=self.desktop.env(**self.env), capture_output=True, timeout=60)
+        if done.returncode != 0:
+            raise AssertionError("atspi_tree.py failed: " + done.stderr.decode(errors="replace"))
+        return json.loads(done.stdout.decode())
+
+
+def walk(node):
+    yield node
+    for child in node["children"]:
+        yield from walk(child)

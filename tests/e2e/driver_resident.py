@@ -1,0 +1,162 @@
+"""The resident front-ends of the launcher's table: every window asked for with
+dartlaunch-show, as a hotkey runs it, and served by the resident launcher of
+the desktop's user, whose window hides when it closes.
+
+ColdResidentDriver: no launcher runs before a row; the client starts it, and
+each case of a row starts from none again.
+WarmResidentDriver: a launcher prepared as the autostart entry starts it
+(--resident --prepare) before anything is written, and every row runs twice
+on it: the second time from another folder with another environment, so
+that nothing one show saw can leak into the next.
+"""
+
+import socket
+import struct
+
+from desktop import EXIT_TIMEOUT, START_TIMEOUT, Program, end_pid, process_alive, wait_until
+from driver_launcher import LAUNCHER_CAPTION
+from driver_qt import QtDriver
+from e2e_case import required_path
+
+
+class ResidentDriver(QtDriver):
+    front_end = None
+    prepared = False
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.show_exe = required_path("DARTLAUNCH_SHOW_EXE")
+
+    def setUp(self):
+        super().setUp()
+        self.show_path = self.app_dir / "dartlaunch-show"
+        self.show_path.write_bytes(self.show_exe.read_bytes())
+        self.show_path.chmod(0o755)
+        # The socket of this user and display, in the session's runtime folder.
+        self.socket_path = self.desktop.home / f"dartlaunch-{self.desktop.display.replace(':', '_')}.socket"
+        self.server_pid = None
+        self.addCleanup(self.end_server)
+        if self.prepared:
+            self.prepare()
+
+    def prepare(self):
+        """Starts the resident launcher as the autostart entry does."""
+        self.start("prepared", [self.launcher_path, "--resident", "--prepare"])
+        self.server_pid = self.wait_server()
+
+    # --- the server -----------------------------------------------------------------
+
+    def wait_server(self):
+        """The pid of the resident launcher that takes connections on the socket."""
+        def peer():
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+                try:
+                    probe.connect(str(self.socket_path))
+                except OSError:
+                    return None
+                pid, _, _ = struct.unpack("3i", probe.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED,
+                                                                 struct.calcsize("3i")))
+                return pid
+        return wait_until(peer, START_TIMEOUT, "the resident launcher's socket", self.situation)
+
+    def end_server(self):
+        if self.server_pid is not None:
+            end_pid(self.server_pid)
+            self.server_pid = None
+        self.socket_path.unlink(missing_ok=True)
+
+    def next_case(self):
+        """Ends what the case started, but a prepared launcher."""
+        if self.prepared:
+            self._end_programs(keep=(self.server_pid,))
+        else:
+            self.end_server()
+            self._end_programs()
+        self.record_path.unlink(missing_ok=True)
+
+    # --- the window -------------------------------------------------------------
+
+    def launch(self, *args):
+        self.client = self.run_client(self.show_path, *args)
+        self.assertEqual(self.client.wait_exit(START_TIMEOUT, self.situation), 0,
+                         "dartlaunch-show's exit status")
+        self.server_pid = self.wait_server()
+        return self.client
+
+    def launch_through(self, link, *args):
+        link.unlink()
+        link.symlink_to(self.show_path)
+        self.client = self.run_client(link, *args)
+        self.assertEqual(self.client.wait_exit(START_TIMEOUT, self.situation), 0)
+        self.server_pid = self.wait_server()
+        return self.client
+
+    def run_client(self, path, *args):
+        """Runs dartlaunch-show from the work folder with the case's mark."""
+        environment = self.desktop.env(DARTLAUNCH_RECORD=self.record_path, XDG_CONFIG_HOME=self.config_home,
+                                       CLIENT_MARK=self.client_mark, **self.accessibility.env)
+        program = Program(f"show-{len(self.programs)}", [path, *args], self.work_dir, environment, self.log_dir)
+        self.programs.append(program)
+        return program
+
+    def launcher_pid(self):
+        return self.server_pid
+
+    def launcher_running(self):
+        return process_alive(self.server_pid)
+
+    def wait_launcher_window(self, caption=LAUNCHER_CAPTION):
+        self.launcher_window = self.desktop.wait_window(caption, self.server_pid)
+        self.desktop.wait_active(self.launcher_window)
+        return self.launcher_window
+
+    def assert_closed(self):
+        """The window hides; the launcher stays for the next show."""
+        if self.launcher_window is not None:
+            wait_until(lambda: not self.desktop.viewable(self.launcher_window), EXIT_TIMEOUT,
+                       "the window to close", self.situation)
+        self.assertTrue(self.launcher_running(), "the resident launcher ended\n" + self.situation())
+        self.launcher_window = None
+
+    def assert_stays_closed(self):
+        wait_until(lambda: not self.desktop.windows_of(self.server_pid), EXIT_TIMEOUT,
+                   "the message to close", self.situation)
+        self.assertTrue(self.launcher_running(), "the resident launcher ended\n" + self.situation())
+
+    def message_box(self):
+        boxes = wait_until(lambda: [w for w in self.desktop.windows_of(self.server_pid)
+                                    if w != self.launcher_window], 15, "the launcher's message box", self.situation)
+        return boxes[0]
+
+    # --- the programs' folder -------------------------------------------------------
+
+    def move_programs(self, name):
+        folder = self.root / name
+        if self.app_dir == folder:
+            return  # the second run of a row: moved already
+        self.end_server()
+        super().move_programs(name)
+        source = self.show_path
+        self.show_path = folder / source.name
+        source.rename(self.show_path)
+        if self.prepared:
+            self.prepare()
+
+
+class ColdResidentDriver(ResidentDriver):
+    front_end = "qt-resident-cold"
+
+
+class WarmResidentDriver(ResidentDriver):
+    front_end = "qt-resident-warm"
+    prepared = True
+
+    def run_row(self, row):
+        row.function(self)
+        # Again from another folder, with another environment.
+        self.next_case()
+        self.work_dir = self.root / "work-again"
+        self.work_dir.mkdir()
+        self.client_mark = "two"
+        row.function(self)
