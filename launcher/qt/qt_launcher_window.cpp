@@ -87,6 +87,14 @@ void MakeNativeWindow(QWidget& window) {
   QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, kept);
 }
 
+// F4, Alt+Down and Alt+Up drop the list down when it is up and close it
+// when it is down, as a drop-down combo box's keys do.
+bool TogglesList(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers held = event.modifiers() & ~Qt::KeypadModifier;
+  if (event.key() == Qt::Key_F4) return held == Qt::NoModifier;
+  return (event.key() == Qt::Key_Down || event.key() == Qt::Key_Up) && held == Qt::AltModifier;
+}
+
 bool IsListNavigation(int qtKey) {
   return qtKey == Qt::Key_Up || qtKey == Qt::Key_Down || qtKey == Qt::Key_PageUp ||
          qtKey == Qt::Key_PageDown;
@@ -407,6 +415,16 @@ bool QtLauncherWindow::eventFilter(QObject* watched, QEvent* event) {
   const bool inPopup = watched == combo_->view();
   if (watched != combo_ && !inPopup) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      // The list takes no grab, so a press on the drop button while it is
+      // down reaches the combo box, which would only drop it down again: the
+      // button closes it instead, as a second press on it does elsewhere.
+      if (watched == combo_ && PopupShown()) {
+        combo_->hidePopup();
+        return true;
+      }
+      return QWidget::eventFilter(watched, event);
     case QEvent::ShortcutOverride: {
       // The dropped-down list would take Enter as choosing its highlighted
       // row and Esc as closing itself, before the key press is delivered.
@@ -453,6 +471,14 @@ bool QtLauncherWindow::HandleKey(QKeyEvent* event, bool inPopup) {
   }
   if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
     EditField(event, false);
+    return true;
+  }
+  if (TogglesList(*event)) {
+    if (PopupShown()) {
+      combo_->hidePopup();
+    } else {
+      DropDown();
+    }
     return true;
   }
   if (inPopup || PopupShown()) {
