@@ -73,6 +73,8 @@ int RunOnce(QApplication& app, const dartlaunch::ProgramFiles& programFiles,
             const std::vector<std::string>& arguments,
             const dartlaunch::platform::ProcessContext& startedPrograms) {
   dartlaunch::MessageBoxSink messages;
+  // A start-up message instead of the window is what is up.
+  messages.SetOnShown(TellReady);
   dartlaunch::SystemSettingsAccess settings;
   dartlaunch::SystemLauncherFiles files;
   dartlaunch::platform::SystemProcessStarter processes(startedPrograms);
@@ -129,6 +131,7 @@ int RunResident(QApplication& app, const dartlaunch::ProgramFiles& programFiles,
   dartlaunch::ResidentLauncher resident(std::move(*socket), programFiles);
   QObject::connect(&resident, &dartlaunch::ResidentLauncher::quitRequested, &app, &QApplication::quit,
                    Qt::QueuedConnection);
+  resident.SetOnMessageShown(TellReady);
   if (prepareOnly) {
     resident.PrepareFor(own.arguments);
   } else {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include "gui/text_edge.h"
@@ -15,6 +16,8 @@ void MessageBoxSink::Show(const std::string& text) {
   if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   QMessageBox box(QMessageBox::NoIcon, gui::ToQString(kLauncherCaption), gui::ToQString(text),
                   QMessageBox::Ok, parent_);
+  // Runs in the box's own event loop, once it is shown.
+  if (onShown_) QTimer::singleShot(0, &box, onShown_);
   box.exec();
 }
 

@@ -27,6 +27,7 @@
 
 #include <QObject>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,8 @@ class ResidentLauncher : public QObject {
   // Builds the window for a request with `arguments` ahead, showing nothing
   // (the launcher started at login, before the first request).
   void PrepareFor(std::vector<std::string> arguments);
+  // Called once a start-up message is on screen and waits for OK.
+  void SetOnMessageShown(std::function<void()> onShown) { messages_.boxes.SetOnShown(std::move(onShown)); }
 
   // How often an entry list file was read (measurements and tests).
   int EntryListLoads() const { return files_.Loads(); }

@@ -7,8 +7,9 @@
    - No launcher listens there: it starts one: it runs "dartlaunch" from its
      own directory in resident mode with the same arguments, in a session of
      its own, which shows the window and then stays for the next request.
-     This program returns once that window is up (kReadyVariable), so a
-     script or shell that calls it goes on.
+     This program returns once that window, or a start-up message in its
+     place, is up (kReadyVariable), so a script or shell that calls it goes
+     on while the message waits for its OK.
    - The socket cannot be used (its path too long, a request larger than a
      launcher reads, a socket of another user, a refusal), or the launcher
      does not answer within kAnswerWaitMs (stopped, or hung): it shows the
