@@ -50,10 +50,11 @@ class AccessibilitySession:
         except subprocess.TimeoutExpired:
             pass
 
-    def tree(self, pid):
+    def tree(self, pid, registered=False):
         """The accessible tree of process `pid` (atspi_tree.py's JSON), or None
-        while it has no window there."""
-        done = subprocess.run([PYTHON, "-B", str(HERE / "atspi_tree.py"), str(pid)],
+        while it has no window there (`registered`: while it is not there)."""
+        done = subprocess.run([PYTHON, "-B", str(HERE / "atspi_tree.py"), str(pid),
+                               *(["--registered"] if registered else [])],
                               env=self.desktop.env(**self.env), capture_output=True, timeout=60)
         if done.returncode != 0:
             raise AssertionError("atspi_tree.py failed: " + done.stderr.decode(errors="replace"))

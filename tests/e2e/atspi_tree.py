@@ -2,13 +2,14 @@
 AT-SPI, as JSON on standard output; run in the desktop session of the program
 (DISPLAY and DBUS_SESSION_BUS_ADDRESS of its session bus):
 
-    python3 atspi_tree.py <pid>
+    python3 atspi_tree.py <pid> [--registered]
 
 Each node: role (AT-SPI's role name: "frame", "dialog", "text", ...), text
 (what a text holds; null for what is none), name,
 description, states, relations ({"type": "labelled by", "targets": [names]}),
 child_count and children (the first CHILD_LIMIT of them). Prints "null"
-while the program has no accessible application with a window yet.
+while the program has no accessible application with a window yet (with
+--registered: no accessible application yet).
 """
 
 import json
@@ -60,9 +61,12 @@ def node(accessible, depth=0):
 
 def main():
     pid = int(sys.argv[1])
+    # --registered: the application as soon as it is there, windows or not.
+    windows_needed = sys.argv[2:] != ["--registered"]
     tree = None
     for application in pyatspi.Registry.getDesktop(0):
-        if application is not None and application.get_process_id() == pid and application.childCount > 0:
+        if (application is not None and application.get_process_id() == pid
+                and (application.childCount > 0 or not windows_needed)):
             tree = node(application)
             break
     json.dump(tree, sys.stdout, ensure_ascii=False)

@@ -4,6 +4,7 @@ shows (the field, a message box's text) is read over AT-SPI, as a screen
 reader reads it."""
 
 import os
+from pathlib import Path
 
 from atspi_session import AccessibilitySession, check_installed, walk
 from desktop import descendants, end_pid, process_alive, process_argv, process_exe, wait_until
@@ -35,10 +36,14 @@ class QtLauncherDriver(LauncherDriver):
         self.client_mark = "one"
 
     def _end_programs(self, keep=()):
-        """Ends what the test started, but the accessibility bus (and what it
-        started) and the pids in `keep`."""
-        bus = self.accessibility.bus.pid
-        spared = {self.desktop.xvfb.pid, self.desktop.wm.pid, bus, *descendants(bus), *keep}
+        """Ends what the test started, but the accessibility buses and the
+        pids in `keep`."""
+        spared = {self.desktop.xvfb.pid, self.desktop.wm.pid, *keep}
+        # The accessibility bus and registry, started on demand from the
+        # session bus, leave it for this process (the subreaper): a program
+        # that outlives a case (a prepared launcher) keeps its connection.
+        spared.update(pid for pid in descendants(os.getpid())
+                      if Path(process_exe(pid) or "").name.startswith(("at-spi", "dbus-daemon")))
         for program in self.programs:
             if program.pid not in spared:
                 program.end()

@@ -44,6 +44,12 @@ class ResidentDriver(QtDriver):
         """Starts the resident launcher as the autostart entry does."""
         self.start("prepared", [self.launcher_path, "--resident", "--prepare"])
         self.server_pid = self.wait_server()
+        # As at login, where the hotkey comes later: a screen reader knows the
+        # launcher before its first window is asked for. (Its accessibility
+        # starts some hundred milliseconds after the program; a window shown
+        # before that stays unknown to screen readers.)
+        wait_until(lambda: self.accessibility.tree(self.server_pid, registered=True), START_TIMEOUT,
+                   "the prepared launcher on the accessibility bus", self.situation)
 
     # --- the server -----------------------------------------------------------------
 

@@ -233,8 +233,9 @@ def settings_file_argument_is_beside_the_program_and_named_in_the_caption(d):
 @launcher_row(cannot={"win32": NO_WINDOW_MANAGER_LINKS})
 def started_through_a_link_it_uses_the_files_beside_the_real_program(d):
     link = d.root / "bin" / "dl"
-    link.parent.mkdir()
-    link.symlink_to(d.launcher_path)
+    link.parent.mkdir(exist_ok=True)
+    if not link.is_symlink():
+        link.symlink_to(d.launcher_path)
     text = d.settings_text()
     d.files(settings=text, entries=ENTRIES)
     d.launch_through(link)
