@@ -3,7 +3,7 @@ front-end: the files beside the programs, in the front-end's code page and
 line ends, and paths in the system's own form.
 
 Rows write paths the POSIX way ("/srv/mail box/inbox.mbox"); native() gives
-them in the front-end's form (under Wine "C:\\srv\\mail box\\inbox.mbox"),
+them in the front-end's form (under Wine "Z:\\srv\\mail box\\inbox.mbox"),
 and the drivers apply it to entry values and expected command lines
 themselves. Rows write settings text with "\\n" line ends; encode() gives it
 the front-end's own (CR LF for Windows) unless the text has "\\r\\n" of its
@@ -82,5 +82,6 @@ class RowDriver:
 
 def windows_form(text):
     """POSIX paths in `text` (each starting at "/" at the start, after a
-    blank, a quote or "=") as paths on drive C: with backslashes."""
-    return re.sub(r'(^|[ "=])/', r"\1C:/", text).replace("/", "\\")
+    blank, a quote or "=") as Wine shows them: on drive Z:, its root the Unix
+    root, with backslashes."""
+    return re.sub(r'(^|[ "=])/', r"\1Z:/", text).replace("/", "\\")

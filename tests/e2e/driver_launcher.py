@@ -75,10 +75,11 @@ class LauncherDriver:
                       title=(0, 0, "表示名", 0), pos=STORED_POS, combo=(0, 5)):
         """A settings file's text with these values; `title`: title_inifile,
         title_inifile_name, title_inifile_namestring, title_combo_value;
-        `combo`: combo_down, downcount. {rec} in a template is the recorder."""
+        `combo`: combo_down, downcount. {rec} in a template is the recorder;
+        the templates' paths are made native."""
         rec = self.recorder_command()
-        return SETTINGS_TEXT.format(app=app.format(rec=rec), shift=shift.format(rec=rec),
-                                    edit=edit.format(rec=rec), dat=dat, title=title, pos=pos, combo=combo)
+        app, shift, edit = (self.native(template).format(rec=rec) for template in (app, shift, edit))
+        return SETTINGS_TEXT.format(app=app, shift=shift, edit=edit, dat=dat, title=title, pos=pos, combo=combo)
 
     def assert_settings_written(self, text, geometry=STORED_GEOMETRY, pos=STORED_POS, name="dartlaunch.ini"):
         """The settings file is `text` with the [Pos] lines holding `geometry`

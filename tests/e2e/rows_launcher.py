@@ -1,7 +1,7 @@
 """The launcher's behaviours, one row each (table.py, driver_launcher.py).
 
-Paths are written the POSIX way; under Wine they are on drive C: with
-backslashes. The entry list has Japanese names whose characters "表" and
+Paths are written the POSIX way; under Wine they are on drive Z: (the Unix
+root) with backslashes. The entry list has Japanese names whose characters "表" and
 "ソ" have 0x5C, the byte of the path separator, as their second byte in
 code page 932.
 """
