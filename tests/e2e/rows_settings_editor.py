@@ -196,8 +196,12 @@ def cancel_or_close_box_after_editing_leave_the_file_byte_for_byte(d):
 def typed_values_are_written_in_the_code_page_on_ok(d):
     """Values typed into the fields, Japanese included, are written on OK in
     the front-end's code page, each in its line; nothing else changes."""
-    shift_app = d.native('/ビューア/表示.exe "%D"')
-    display_name = "表示名の例"
+    # Few characters outside the keyboard map, and those of the launcher's
+    # rows: a desktop has only a few free keys whose characters reach a
+    # program under Wine (desktop.map_characters). "表" has 0x5C, the byte
+    # of the Windows path separator, as its second byte in code page 932.
+    shift_app = d.native('/メモ/表示.exe "%D"')
+    display_name = "表示メモ"
     # The display name field takes input with both of its boxes checked.
     text = write_settings(d, with_values(SETTINGS, title_inifile=1, title_inifile_name=1))
     d.open_editor(typing=shift_app + display_name)
