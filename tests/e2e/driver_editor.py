@@ -9,6 +9,18 @@ it shows ("width" for Width), the button beside a field by the field's name
 and " ...", the check boxes by their keys, and "settings file", "OK",
 "Cancel". A front-end's driver adds how the editor starts, how its dialog and
 its boxes are found and read, and which control has the keyboard focus.
+
+What the rows call, besides RowDriver's files(), native(), encode() and
+file_bytes():
+  open_editor(*args, typing="")  start it, wait for its dialog to be active
+  editor_running(), editor_exit_status(), editor_windows(), editor_dialog
+  dialog_caption(), dialog_place(), dialog_client_size(), dialog_resizable()
+  set_field(name, text), click_on(name), key(*keys), type_text(text),
+  close_by_close_box()
+  wait_box() -> EditorBox (window, title, texts); dismiss_box(box, key)
+  focused_control(), wait_focus(name, what)
+  start_other_program(), activate_other_program(), return_to_dialog(by),
+  other_program_running()
 """
 
 from collections import namedtuple
@@ -30,7 +42,8 @@ CONTROLS = {
     "width": Control("field", (96, 64, 81, 20), "横幅"),
     "app_path": Control("field", (48, 120, 241, 20), "開くアプリ（マクロも一緒に書く）"),
     "app_path ...": Control("button", (288, 120, 20, 20), "開くアプリを選択"),
-    "shift_app_path": Control("field", (48, 168, 241, 20), "Shift+Enter時のアプリ（マクロも一緒に書く）"),
+    "shift_app_path": Control("field", (48, 168, 241, 20),
+                              "Shift+Enter時のアプリ（マクロも一緒に書く）"),
     "shift_app_path ...": Control("button", (288, 168, 20, 20), "Shift+Enter時のアプリを選択"),
     "Edit_path": Control("field", (48, 216, 241, 20), "設定ファイルを開くエディタ"),
     "Edit_path ...": Control("button", (288, 216, 20, 20), "設定ファイルを開くエディタを選択"),
@@ -73,9 +86,10 @@ class EditorDriverBase:
     """A mixin of a DesktopTestCase; a front-end's editor driver defines
     start_editor_program(args), find_dialog(program), find_box(program,
     dialog), focused_control() and may define field_typed(name, text)."""
-    editor = None          # the Program of the editor opened last
+    editor_program = None  # the Program of the editor opened last
     editor_dialog = None   # its dialog's X window
-    other_window = None    # the X window of start_other_program()'s program
+    other_program = None   # the Program that start_other_program() started
+    other_window = None    # and its X window
 
     # --- the editor and its dialog ---------------------------------------
 
@@ -85,17 +99,17 @@ class EditorDriverBase:
         `typing`: every character that the row will type (the keyboard map
         gets keys for them before the program starts)."""
         self.desktop.map_characters(typing)
-        self.editor = self.start_editor_program(args)
-        self.editor_dialog = self.find_dialog(self.editor)
+        self.editor_program = self.start_editor_program(args)
+        self.editor_dialog = self.find_dialog(self.editor_program)
         self.desktop.wait_active(self.editor_dialog)
-        return self.editor
+        return self.editor_program
 
     def editor_running(self):
-        return self.editor.running()
+        return self.editor_program.running()
 
     def editor_exit_status(self, timeout=EXIT_TIMEOUT):
         """Waits for the editor to end; its exit status."""
-        return self.editor.wait_exit(timeout, self.situation)
+        return self.editor_program.wait_exit(timeout, self.situation)
 
     def dialog_caption(self):
         return self.desktop.name(self.editor_dialog)
@@ -120,7 +134,7 @@ class EditorDriverBase:
 
     def editor_windows(self):
         """The editor's windows on screen: its dialog and whatever it opened."""
-        return self.desktop.windows_of(self.editor.pid)
+        return self.desktop.windows_of(self.editor_program.pid)
 
     def wait_dialog_alone(self, what="the editor to show its dialog alone"):
         """Waits until the dialog is the editor's only window and is active."""
@@ -161,7 +175,7 @@ class EditorDriverBase:
     def wait_box(self):
         """Waits for a window of the editor other than its dialog (a message
         box, an Open dialog) to be active; an EditorBox."""
-        box = self.find_box(self.editor, self.editor_dialog)
+        box = self.find_box(self.editor_program, self.editor_dialog)
         self.desktop.wait_active(box.window)
         return box
 
@@ -189,12 +203,13 @@ class EditorDriverBase:
 
     def start_other_program(self):
         """Starts another program with a window of its own, beside the dialog."""
-        self.other = self.start("xmessage", ["xmessage", "-geometry", OTHER_PROGRAM_PLACE, "another program"])
+        self.other_program = self.start("xmessage", ["xmessage", "-geometry", OTHER_PROGRAM_PLACE,
+                                                     "another program"])
         # xmessage sets no _NET_WM_PID: found by its caption.
         self.other_window = self.desktop.wait_window("xmessage", what="the other program's window")
 
     def other_program_running(self):
-        return self.other.running()
+        return self.other_program.running()
 
     def activate_other_program(self):
         """Clicks into the other program's window and waits for it to be active."""

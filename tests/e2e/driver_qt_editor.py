@@ -57,7 +57,7 @@ class QtEditorDriver(EditorDriverBase):
     def focused_control(self):
         """The name (CONTROLS) of the dialog's control that has the keyboard
         focus; None when none has; a description of a control of another name."""
-        tree = self.accessible_tree(self.editor)
+        tree = self.accessible_tree(self.editor_program)
         dialogs = [w for w in (tree or {"children": []})["children"] if w["name"] == EDITOR_CAPTION]
         if not dialogs:
             return None

@@ -59,7 +59,7 @@ class Win32SettingsEditorTest(Win32EditorDriver, WineTestCase):
             if control.window_class.lower() != "edit":
                 self.assertEqual(control.accessible_name, control.text, control)
         self.click_on("Cancel")
-        self.assert_exits(self.editor)
+        self.assert_exits(self.editor_program)
 
     def take(self, name, window):
         """A picture of `window` with its frame, kept as an artifact, and the
@@ -94,7 +94,7 @@ class Win32SettingsEditorTest(Win32EditorDriver, WineTestCase):
         self.assert_glyphs(picture, [NOT_AN_INTEGER.format("abc"), "OK"], path)
         self.dismiss_box(box, "Return")
         self.click_on("Cancel")
-        self.assert_exits(self.editor)
+        self.assert_exits(self.editor_program)
 
 
 if __name__ == "__main__":
