@@ -10,7 +10,7 @@ which control has the keyboard focus, comes from window_probe.exe's listing
 
 from desktop import START_TIMEOUT, wait_until
 from driver_editor import CONTROLS, EDITOR_CAPTION, EditorBox, EditorDriverBase
-from wine_case import EDITOR_CLASS
+from wine_case import EDITOR_CLASS, MESSAGE_BOX_CLASS
 
 
 class Win32EditorDriver(EditorDriverBase):
@@ -22,10 +22,17 @@ class Win32EditorDriver(EditorDriverBase):
         return self.window_of(program, EDITOR_CAPTION, EDITOR_CLASS)
 
     def find_box(self, program, dialog):
-        boxes = wait_until(lambda: [w for w in self.desktop.windows_of(program.pid) if w != dialog],
-                           START_TIMEOUT, f"a window of {program.name} over its dialog", self.situation)
-        listed = self.wine_window(boxes[0])
-        return EditorBox(boxes[0], listed.title, lambda: [text for text in listed.texts("Static") if text])
+        # The boxes are the system's dialogs (a message box, the Open
+        # dialog), of its dialog class.
+        def boxes():
+            found = set(self.desktop.windows_of(program.pid)) - {dialog}
+            if not found:
+                return []
+            return [w for w in self.wine.list_windows() if w.x11 in found and w.window_class == MESSAGE_BOX_CLASS]
+
+        listed = wait_until(boxes, START_TIMEOUT, f"a system dialog box ({MESSAGE_BOX_CLASS}) of {program.name} "
+                                                  "over its dialog", self.situation)[0]
+        return EditorBox(listed.x11, listed.title, lambda: [text for text in listed.texts("Static") if text])
 
     def field_typed(self, name, text):
         # A key outside the keyboard map makes Wine re-read the map, and
