@@ -345,6 +345,20 @@ def focus_moving_to_another_program_closes_the_launcher(d):
             d.assertTrue(other.running(), "the other program ended")
 
 
+@launcher_row(cannot={"win32": "the program started must be a Windows program with a window of its own; "
+                                "Wine's own (notepad) opens a box of its own for a file that is not there"})
+def started_program_taking_the_focus_ends_the_launcher_cleanly(d):
+    """The started window takes the focus while the launcher is closing: a
+    second close request, which must end it normally all the same."""
+    text = ready(d, app='xmessage -geometry +20+400 "%P"')
+    d.type_completing("ma", "mail")
+    d.key("Return")
+    other = d.desktop.wait_window("xmessage", what="the started xmessage's window")
+    d.assert_closed()
+    d.assert_settings_written(text)
+    d.assertEqual(d.desktop.active_window(), other, d.situation())
+
+
 @launcher_row()
 def window_opens_at_the_stored_place_and_next_time_where_it_closed(d):
     pos = pos_lines(400, 100, 150)

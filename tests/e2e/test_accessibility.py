@@ -6,20 +6,14 @@ the description of the integer error box; and the launcher's list telling a
 screen reader which entry it selects (atspi_events.py)."""
 
 import json
-import os
 import queue
-import select
-import shutil
 import subprocess
 import threading
 import unittest
-from pathlib import Path
 
+from atspi_session import HERE, PYTHON, AccessibilitySession, check_installed, walk
 from desktop import START_TIMEOUT, _end_with_parent, end_pid, wait_until
 from e2e_case import EDITOR_CAPTION, LAUNCHER_CAPTION, DesktopTestCase
-
-HERE = Path(__file__).resolve().parent
-PYTHON = "/usr/bin/python3"  # Debian's, which has pyatspi
 
 # Places of controls in the dialog's client area: (left, top, width, height).
 EDIT_WIDTH = (96, 64, 81, 20)
@@ -48,12 +42,6 @@ CHECK_BOXES = {"INIファイルをタイトルバーに表示", "名前で表示
 CONTAINER_ROLES = {"filler", "panel", "scroll pane", "viewport", "scroll bar"}
 
 
-def walk(node):
-    yield node
-    for child in node["children"]:
-        yield from walk(child)
-
-
 def labelled_by(node):
     return [target for relation in node["relations"] if relation["type"] == "labelled by"
             for target in relation["targets"]]
@@ -63,41 +51,23 @@ class AccessibilityTest(DesktopTestCase):
 
     @classmethod
     def setUpClass(cls):
-        for tool in ("dbus-daemon", "/usr/libexec/at-spi-bus-launcher"):
-            if shutil.which(tool) is None:
-                raise AssertionError(f"{tool} is not installed (scripts/dev.sh installs at-spi2-core)")
-        if subprocess.run([PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
-            raise AssertionError("pyatspi is not installed (scripts/dev.sh installs python3-pyatspi)")
+        check_installed()
         super().setUpClass()
 
     def setUp(self):
         super().setUp()
-        # A session bus of this test's own: the programs find the
-        # accessibility bus through it (at-spi2-core starts that on demand).
-        read_end, write_end = os.pipe()
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
-                               pass_fds=[write_end], env=self.desktop.env(), stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_end_with_parent)
-        os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], START_TIMEOUT)
-        address = os.read(read_end, 512).decode().strip() if ready else ""
-        os.close(read_end)
-        self.addCleanup(bus.wait, 5)
-        self.addCleanup(end_pid, bus.pid)
-        if not address:
-            raise AssertionError("dbus-daemon did not report its address")
-        self.bus_env = {"DBUS_SESSION_BUS_ADDRESS": address, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+        # A session bus of this test's own.
+        session = AccessibilitySession(self.desktop)
+        self.addCleanup(session.stop)
+        self.session = session
+        self.bus_env = session.env
 
     def start_accessible(self, name, path):
         return self.start(name, [path], **self.bus_env)
 
     def tree(self, program):
         """The program's accessible tree, or None while it has no window there."""
-        done = subprocess.run([PYTHON, "-B", str(HERE / "atspi_tree.py"), str(program.pid)],
-                              env=self.desktop.env(**self.bus_env), capture_output=True, timeout=60)
-        if done.returncode != 0:
-            raise AssertionError("atspi_tree.py failed: " + done.stderr.decode(errors="replace"))
-        return json.loads(done.stdout.decode())
+        return self.session.tree(program.pid)
 
     def wait_tree(self, program, probe, what):
         """Waits until probe(tree) holds; returns the tree."""
