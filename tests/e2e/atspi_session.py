@@ -3,13 +3,11 @@ accessibility bus (at-spi2-core starts that on demand), and the accessible
 tree of a program read over it as a screen reader reads it (atspi_tree.py)."""
 
 import json
-import os
-import select
 import shutil
 import subprocess
 from pathlib import Path
 
-from desktop import START_TIMEOUT, _end_with_parent, end_pid
+from desktop import end_pid, start_session_bus
 
 HERE = Path(__file__).resolve().parent
 PYTHON = "/usr/bin/python3"  # Debian's, which has pyatspi
@@ -29,18 +27,7 @@ class AccessibilitySession:
 
     def __init__(self, desktop):
         self.desktop = desktop
-        read_end, write_end = os.pipe()
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
-                                    pass_fds=[write_end], env=desktop.env(), stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                    preexec_fn=_end_with_parent)
-        os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], START_TIMEOUT)
-        address = os.read(read_end, 512).decode().strip() if ready else ""
-        os.close(read_end)
-        if not address:
-            self.stop()
-            raise AssertionError("dbus-daemon did not report its address")
+        self.bus, address = start_session_bus(desktop.env())
         self.env = {"DBUS_SESSION_BUS_ADDRESS": address, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
 
     def stop(self):

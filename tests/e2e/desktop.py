@@ -190,6 +190,23 @@ def reap_ended_children():
                 pass
 
 
+def start_session_bus(env):
+    """Starts a D-Bus session bus of a test's own (dbus-daemon) with the
+    environment `env`; returns its Popen and its address."""
+    read_end, write_end = os.pipe()
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
+                           pass_fds=[write_end], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, preexec_fn=_end_with_parent)
+    os.close(write_end)
+    ready, _, _ = select.select([read_end], [], [], START_TIMEOUT)
+    address = os.read(read_end, 512).decode().strip() if ready else ""
+    os.close(read_end)
+    if not address:
+        end_pid(bus.pid)
+        raise AssertionError("dbus-daemon did not report its address")
+    return bus, address
+
+
 class Program:
     """A process started by a test, its output kept in files."""
 

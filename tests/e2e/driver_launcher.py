@@ -64,6 +64,31 @@ def split_command_line(line):
 class LauncherDriver:
     """A mixin of RowDriver and a DesktopTestCase."""
 
+    def setUp(self):
+        super().setUp()
+        self.launcher = None          # the Program that shows the window
+        self.launcher_window = None   # its X window, once up
+        self.client_mark = "one"      # CLIENT_MARK in the environment it is asked from
+
+    # --- front-end: starting the launcher with arguments (a Program), and
+    # finding its window
+    def launch(self, *args):
+        raise NotImplementedError
+
+    def find_launcher_window(self, caption):
+        raise NotImplementedError
+
+    def launcher_pid(self):
+        return self.launcher.pid
+
+    def launcher_running(self):
+        return self.launcher.running()
+
+    def wait_launcher_window(self, caption=LAUNCHER_CAPTION):
+        self.launcher_window = self.find_launcher_window(caption)
+        self.desktop.wait_active(self.launcher_window)
+        return self.launcher_window
+
     # --- front-end: how the recorder is named in a command line, and where
     # the record of a start says so
     def recorder_command(self):

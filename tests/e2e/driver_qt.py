@@ -29,12 +29,6 @@ class QtLauncherDriver(LauncherDriver):
         cls.addClassCleanup(cls.accessibility.stop)
         cls.desktop.map_characters("メモ表")
 
-    def setUp(self):
-        super().setUp()
-        self.launcher = None
-        self.launcher_window = None
-        self.client_mark = "one"
-
     def _end_programs(self, keep=()):
         """Ends what the test started, but the accessibility buses and the
         pids in `keep`."""
@@ -69,16 +63,8 @@ class QtLauncherDriver(LauncherDriver):
         self.launcher = self.start(f"dartlaunch-{len(self.programs)}", [link, *args], CLIENT_MARK=self.client_mark)
         return self.launcher
 
-    def launcher_pid(self):
-        return self.launcher.pid
-
-    def launcher_running(self):
-        return self.launcher.running()
-
-    def wait_launcher_window(self, caption=LAUNCHER_CAPTION):
-        self.launcher_window = self.desktop.wait_window(caption, self.launcher_pid())
-        self.desktop.wait_active(self.launcher_window)
-        return self.launcher_window
+    def find_launcher_window(self, caption):
+        return self.desktop.wait_window(caption, self.launcher_pid())
 
     def field_text(self):
         tree = self.accessibility.tree(self.launcher_pid())

@@ -10,31 +10,17 @@ on it: the second time from another folder with another environment, so
 that nothing one show saw can leak into the next.
 """
 
-import socket
-import struct
-
 from desktop import EXIT_TIMEOUT, START_TIMEOUT, Program, end_pid, process_alive, wait_until
-from driver_launcher import LAUNCHER_CAPTION
 from driver_qt import QtDriver
-from e2e_case import required_path
+from resident_client import ResidentClient
 
 
-class ResidentDriver(QtDriver):
+class ResidentDriver(ResidentClient, QtDriver):
     front_end = None
     prepared = False
 
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.show_exe = required_path("DARTLAUNCH_SHOW_EXE")
-
     def setUp(self):
         super().setUp()
-        self.show_path = self.app_dir / "dartlaunch-show"
-        self.show_path.write_bytes(self.show_exe.read_bytes())
-        self.show_path.chmod(0o755)
-        # The socket of this user and display, in the session's runtime folder.
-        self.socket_path = self.desktop.home / f"dartlaunch-{self.desktop.display.replace(':', '_')}.socket"
         self.server_pid = None
         self.addCleanup(self.end_server)
         if self.prepared:
@@ -55,16 +41,7 @@ class ResidentDriver(QtDriver):
 
     def wait_server(self):
         """The pid of the resident launcher that takes connections on the socket."""
-        def peer():
-            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
-                try:
-                    probe.connect(str(self.socket_path))
-                except OSError:
-                    return None
-                pid, _, _ = struct.unpack("3i", probe.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED,
-                                                                 struct.calcsize("3i")))
-                return pid
-        return wait_until(peer, START_TIMEOUT, "the resident launcher's socket", self.situation)
+        return wait_until(self.serving_pid, START_TIMEOUT, "the resident launcher's socket", self.situation)
 
     def end_server(self):
         if self.server_pid is not None:
@@ -112,10 +89,8 @@ class ResidentDriver(QtDriver):
     def launcher_running(self):
         return process_alive(self.server_pid)
 
-    def wait_launcher_window(self, caption=LAUNCHER_CAPTION):
-        self.launcher_window = self.desktop.wait_window(caption, self.server_pid)
-        self.desktop.wait_active(self.launcher_window)
-        return self.launcher_window
+    def find_launcher_window(self, caption):
+        return self.desktop.wait_window(caption, self.server_pid)
 
     def assert_closed(self):
         """The window hides; the launcher stays for the next show."""

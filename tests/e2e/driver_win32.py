@@ -30,12 +30,6 @@ class Win32LauncherDriver(LauncherDriver):
         super().setUpClass()
         cls.desktop.map_characters("メモ表")
 
-    def setUp(self):
-        super().setUp()
-        self.launcher = None
-        self.launcher_window = None
-        self.client_mark = "one"
-
     def native(self, text):
         return windows_form(str(text))
 
@@ -49,16 +43,8 @@ class Win32LauncherDriver(LauncherDriver):
         self.launcher = self.start_exe(self.launcher_path, *args, CLIENT_MARK=self.client_mark)
         return self.launcher
 
-    def launcher_pid(self):
-        return self.launcher.pid
-
-    def launcher_running(self):
-        return self.launcher.running()
-
-    def wait_launcher_window(self, caption=LAUNCHER_CAPTION):
-        self.launcher_window = self.window_of(self.launcher, caption, LAUNCHER_CLASS)
-        self.desktop.wait_active(self.launcher_window)
-        return self.launcher_window
+    def find_launcher_window(self, caption):
+        return self.window_of(self.launcher, caption, LAUNCHER_CLASS)
 
     def field_text(self):
         texts = self.wine_window(self.launcher_window).texts("Edit")

@@ -11,12 +11,10 @@ says: "0" no input context, "1" an input context with the input method off,
 "2" composing with anthy.
 """
 
-import os
-import select
 import shutil
 import subprocess
 
-from desktop import START_TIMEOUT, Program, _end_with_parent, end_pid, wait_until
+from desktop import START_TIMEOUT, Program, end_pid, start_session_bus, wait_until
 
 
 class InputMethod:
@@ -40,17 +38,7 @@ class InputMethod:
                            "[GroupOrder]\n0=Default\n")
         (profile.parent / "conf").mkdir(exist_ok=True)
         (profile.parent / "conf" / "xim.conf").write_text(f"UseOnTheSpot={self.xim_on_the_spot}\n")
-        read_end, write_end = os.pipe()
-        self._bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
-                                     pass_fds=[write_end], env=self.desktop.env(), stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                     preexec_fn=_end_with_parent)
-        os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], START_TIMEOUT)
-        address = os.read(read_end, 512).decode().strip() if ready else ""
-        os.close(read_end)
-        if not address:
-            raise AssertionError("dbus-daemon did not report its address")
+        self._bus, address = start_session_bus(self.desktop.env())
         self.env = {"DBUS_SESSION_BUS_ADDRESS": address, "QT_IM_MODULE": "fcitx", "XMODIFIERS": "@im=fcitx"}
         self._fcitx = Program("fcitx5", ["fcitx5", "--disable=notificationitem,kimpanel"], self.desktop.home,
                               self.desktop.env(**self.env), self.log_dir)

@@ -6,7 +6,6 @@ import os
 import re
 import signal
 import socket
-import struct
 import subprocess
 import threading
 import time
@@ -14,23 +13,14 @@ import unittest
 from pathlib import Path
 
 from desktop import EXIT_TIMEOUT, START_TIMEOUT, Program, process_alive
-from e2e_case import LAUNCHER_CAPTION, DesktopTestCase, required_path, wait_until
+from e2e_case import LAUNCHER_CAPTION, DesktopTestCase, wait_until
+from resident_client import ResidentClient
 
 
-class ResidentTest(DesktopTestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.show_exe = required_path("DARTLAUNCH_SHOW_EXE")
+class ResidentTest(ResidentClient, DesktopTestCase):
 
     def setUp(self):
         super().setUp()
-        self.show_path = self.app_dir / "dartlaunch-show"
-        self.show_path.write_bytes(self.show_exe.read_bytes())
-        self.show_path.chmod(0o755)
-        # The socket of this user and display, in the session's runtime folder.
-        self.socket_path = self.desktop.home / f"dartlaunch-{self.desktop.display.replace(':', '_')}.socket"
         rec = self.recorder_exe
         self.write_ini(f'[Path]\napp_path={rec} "%P"\n[Pos]\nWidth=320\nTop=100\nLeft=150\n')
         self.write_dat(["mail=/var/mail"])
@@ -61,24 +51,12 @@ class ResidentTest(DesktopTestCase):
 
     def server(self):
         """The resident launcher that listens on the socket."""
-        self.wait_listening()
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
-            probe.connect(str(self.socket_path))
-            pid, _, _ = struct.unpack("3i", probe.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED,
-                                                             struct.calcsize("3i")))
-        return _Pid(pid)
+        return _Pid(self.wait_listening())
 
     def wait_listening(self):
         """Waits until a resident launcher takes connections on the socket
-        (a file left there by one that was killed takes none)."""
-        def listening():
-            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
-                try:
-                    probe.connect(str(self.socket_path))
-                    return True
-                except OSError:
-                    return False
-        wait_until(listening, 10, "the resident launcher's socket", self.situation)
+        (a file left there by one that was killed takes none); its pid."""
+        return wait_until(self.serving_pid, 10, "the resident launcher's socket", self.situation)
 
     def launch(self, server_pid, typed, expected_args, cwd, mark):
         """With the window of `server_pid` up: types, Enter, checks what started."""
