@@ -153,7 +153,7 @@ class ResidentTest(ResidentClient, DesktopTestCase):
         second = self.show("show-2", CLIENT_MARK="two")
         self.assertEqual(second.wait_exit(EXIT_TIMEOUT, self.situation), 0)
         # The client is answered as the request is taken, before it is served.
-        wait_until(log.exists, 5, "the message", self.situation)
+        wait_message(log, self.situation)
         self.assertEqual(log.read_text(), "必要なDATファイルが見当たりません。\n")
         self.assertEqual(self.desktop.find_window(pid=first.pid), [], "a window without its list came up")
         # With the list back, the next request shows the window again.
@@ -235,7 +235,7 @@ class ResidentTest(ResidentClient, DesktopTestCase):
         client = self.run_in("show-4", ["sh", "-c", 'rmdir "$PWD" && exec "$0"', str(self.show_path)], gone,
                              CLIENT_MARK="four")
         self.assertEqual(client.wait_exit(EXIT_TIMEOUT, self.situation), 0)
-        wait_until(log.exists, 5, "the message", self.situation)
+        wait_message(log, self.situation)
         self.assertEqual(log.read_text(), "必要なDATファイルが見当たりません。\n", self.situation())
         self.assertEqual(self.desktop.find_window(pid=server.pid), [], "a window came up for the gone folder")
         self.show("show-5", cwd=asking, CLIENT_MARK="five")
@@ -340,6 +340,12 @@ class ResidentTest(ResidentClient, DesktopTestCase):
         time.sleep(1.0)
         self.assertEqual(self.desktop.windows_of(server.pid), [], "the withdrawn request was served")
         self.assertTrue(server.running())
+
+
+def wait_message(log, describe):
+    """Waits for a whole line in the message log `log` (the launcher creates
+    the file, then writes the line)."""
+    wait_until(lambda: log.exists() and log.read_text().endswith("\n"), 5, "the message", describe)
 
 
 class _Pid:
