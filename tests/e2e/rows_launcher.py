@@ -6,7 +6,7 @@ root) with backslashes. The entry list has Japanese names whose characters "表"
 code page 932.
 """
 
-from driver_launcher import EDITOR_CAPTION, STORED_GEOMETRY, STORED_POS, pos_lines
+from driver_launcher import pos_lines
 from table import launcher_row
 
 ENTRIES = [
@@ -22,7 +22,7 @@ MISSING_LIST = "必要なDATファイルが見当たりません。"
 SETTINGS_MISSING = "が見当たりません。設定ツールを起動します。"
 APP_PATH_MISSING = "INIファイル「app_path」が正しく記入されてません。"
 
-NO_WINDOW_MANAGER_LINKS = "Windows has no symbolic links: a shortcut starts the program by its own path"
+NO_SYMBOLIC_LINKS = "Windows has no symbolic links: a shortcut starts the program by its own path"
 
 
 def ready(d, entries=ENTRIES, caption="DartLaunch", args=(), **settings):
@@ -230,7 +230,7 @@ def settings_file_argument_is_beside_the_program_and_named_in_the_caption(d):
     d.assert_file_unchanged(beside)
 
 
-@launcher_row(cannot={"win32": NO_WINDOW_MANAGER_LINKS})
+@launcher_row(cannot={"win32": NO_SYMBOLIC_LINKS})
 def started_through_a_link_it_uses_the_files_beside_the_real_program(d):
     link = d.root / "bin" / "dl"
     link.parent.mkdir(exist_ok=True)
@@ -435,4 +435,4 @@ def missing_settings_file_is_reported_and_the_settings_editor_started(d):
     d.assert_home_untouched()
 
 
-__all__ = ["ENTRIES", "EDITOR_CAPTION", "STORED_GEOMETRY", "STORED_POS"]
+__all__ = ["ENTRIES"]
