@@ -56,6 +56,15 @@ def windows_path(path):
     return str(PureWindowsPath("Z:\\", *Path(path).resolve().parts[1:]))
 
 
+class WineCommandFailed(AssertionError):
+    """A Wine command ended with a status other than 0."""
+
+    def __init__(self, message, status, output):
+        super().__init__(message)
+        self.status = status
+        self.output = output
+
+
 @dataclass(frozen=True)
 class WineControl:
     """A child window: its class, its place in the client area of its
@@ -173,8 +182,8 @@ class WinePrefix:
             out.seek(0)
             text = out.read()
         if done.returncode != 0:
-            raise AssertionError(f"{what}: {' '.join(map(str, argv))} failed ({done.returncode}):\n"
-                                 f"{text.decode(errors='replace')}")
+            raise WineCommandFailed(f"{what}: {' '.join(map(str, argv))} failed ({done.returncode}):\n"
+                                    f"{text.decode(errors='replace')}", done.returncode, text)
         return text
 
     def create(self):
@@ -352,8 +361,8 @@ class WinePrefix:
             try:
                 out = self._run([WINE, self.probe_exe], "listing Wine's windows", timeout=PROBE_TIMEOUT)
                 break
-            except AssertionError as error:
-                if attempt + 1 == PROBE_ATTEMPTS or not str(error).endswith("failed (1):\n"):
+            except WineCommandFailed as error:
+                if attempt + 1 == PROBE_ATTEMPTS or (error.status, error.output) != (1, b""):
                     raise
                 time.sleep(0.2)
         windows = parse_probe(out.decode(errors="replace"))
