@@ -202,6 +202,23 @@ class LauncherDriver:
         area = self.field_area()
         self.desktop.click(area.right - self.drop_button_inset, area.y + area.height // 2)
 
+    # The attributes naming the files that move with the programs.
+    moving_programs = ("launcher_path", "editor_path")
+
+    def move_programs(self, name):
+        """Moves the programs into a new folder `name` of the test's own; the
+        files beside them follow. Again with the same name: nothing to do."""
+        folder = self.root / name
+        if self.app_dir == folder:
+            return
+        folder.mkdir()
+        for attribute in self.moving_programs:
+            source = getattr(self, attribute)
+            setattr(self, attribute, folder / source.name)
+            source.rename(folder / source.name)
+        self.app_dir = folder
+        self.ini_path, self.dat_path = folder / "dartlaunch.ini", folder / "dartlaunch.dat"
+
     def work_file(self, name, lines):
         """An entry list `name` in the folder the launcher is asked from."""
         (self.work_dir / name).write_bytes(self.entry_bytes(lines))

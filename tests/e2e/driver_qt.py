@@ -54,9 +54,7 @@ class QtLauncherDriver(LauncherDriver):
     # --- the window -------------------------------------------------------------
 
     def launch(self, *args):
-        self.launcher = self.start(f"dartlaunch-{len(self.programs)}", [self.launcher_path, *args],
-                                   CLIENT_MARK=self.client_mark)
-        return self.launcher
+        return self.launch_through(self.launcher_path, *args)
 
     def launch_through(self, link, *args):
         """Starts the launcher through `link` (a symbolic link to it)."""
@@ -135,19 +133,7 @@ class QtLauncherDriver(LauncherDriver):
         self.assertEqual(process_argv(pid), [str(self.editor_path)], "the settings editor's arguments")
         return window
 
-    # --- the programs' folder -------------------------------------------------------
-
-    def move_programs(self, name):
-        """Moves the programs (and the recorder) into a new folder `name` of
-        the test's own; the files beside them follow."""
-        folder = self.root / name
-        folder.mkdir()
-        for attribute in ("launcher_path", "editor_path"):
-            source = getattr(self, attribute)
-            setattr(self, attribute, folder / source.name)
-            source.rename(folder / source.name)
-        self.app_dir = folder
-        self.ini_path, self.dat_path = folder / "dartlaunch.ini", folder / "dartlaunch.dat"
+    # --- the user's home -------------------------------------------------------------
 
     def assert_home_untouched(self):
         self.assertFalse(self.config_home.exists(), "a user's folder was made\n" + self.situation())

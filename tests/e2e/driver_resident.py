@@ -10,7 +10,7 @@ on it: the second time from another folder with another environment, so
 that nothing one show saw can leak into the next.
 """
 
-from desktop import EXIT_TIMEOUT, START_TIMEOUT, Program, end_pid, process_alive, wait_until
+from desktop import EXIT_TIMEOUT, START_TIMEOUT, end_pid, process_alive, wait_until
 from driver_qt import QtDriver
 from resident_client import ResidentClient
 
@@ -61,27 +61,19 @@ class ResidentDriver(ResidentClient, QtDriver):
     # --- the window -------------------------------------------------------------
 
     def launch(self, *args):
-        self.client = self.run_client(self.show_path, *args)
-        self.assertEqual(self.client.wait_exit(START_TIMEOUT, self.situation), 0,
-                         "dartlaunch-show's exit status")
-        self.server_pid = self.wait_server()
-        return self.client
+        return self.launch_through(self.show_path, *args)
 
     def launch_through(self, link, *args):
-        link.unlink()
-        link.symlink_to(self.show_path)
-        self.client = self.run_client(link, *args)
-        self.assertEqual(self.client.wait_exit(START_TIMEOUT, self.situation), 0)
+        """Runs dartlaunch-show, or `link` to the launcher (made a link to
+        dartlaunch-show), as a hotkey does, from the work folder with the
+        case's mark; returns once it has its answer."""
+        if link != self.show_path:
+            link.unlink()
+            link.symlink_to(self.show_path)
+        client = self.start(f"show-{len(self.programs)}", [link, *args], CLIENT_MARK=self.client_mark)
+        self.assertEqual(client.wait_exit(START_TIMEOUT, self.situation), 0, "dartlaunch-show's exit status")
         self.server_pid = self.wait_server()
-        return self.client
-
-    def run_client(self, path, *args):
-        """Runs dartlaunch-show from the work folder with the case's mark."""
-        environment = self.desktop.env(DARTLAUNCH_RECORD=self.record_path, XDG_CONFIG_HOME=self.config_home,
-                                       CLIENT_MARK=self.client_mark, **self.accessibility.env)
-        program = Program(f"show-{len(self.programs)}", [path, *args], self.work_dir, environment, self.log_dir)
-        self.programs.append(program)
-        return program
+        return client
 
     def launcher_pid(self):
         return self.server_pid
@@ -112,15 +104,15 @@ class ResidentDriver(ResidentClient, QtDriver):
 
     # --- the programs' folder -------------------------------------------------------
 
+    moving_programs = ("launcher_path", "editor_path", "show_path")
+
     def move_programs(self, name):
-        folder = self.root / name
-        if self.app_dir == folder:
-            return  # the second run of a row: moved already
+        """The launcher that served from the old folder ends; a prepared one
+        is prepared again from the new folder."""
+        if self.app_dir == self.root / name:
+            return
         self.end_server()
         super().move_programs(name)
-        source = self.show_path
-        self.show_path = folder / source.name
-        source.rename(self.show_path)
         if self.prepared:
             self.prepare()
 

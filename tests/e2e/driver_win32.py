@@ -22,6 +22,7 @@ class Win32LauncherDriver(LauncherDriver):
     code_page = CODE_PAGE
     line_end = "\r\n"
     list_border = 1
+    moving_programs = ("launcher_path", "editor_path", "recorder_path")
     exe_variables = {"launcher_exe": "DARTLAUNCH_EXE", "editor_exe": "DARTLAUNCHOPT_EXE",
                      "recorder_exe": "ARGV_RECORDER"}
 
@@ -115,17 +116,7 @@ class Win32LauncherDriver(LauncherDriver):
         self.assertEqual(self.desktop.pid_of(found.x11), pid, self.situation())
         return found.x11
 
-    # --- the programs' folder -------------------------------------------------------
-
-    def move_programs(self, name):
-        folder = self.root / name
-        folder.mkdir()
-        for attribute in ("launcher_path", "editor_path", "recorder_path"):
-            source = getattr(self, attribute)
-            setattr(self, attribute, folder / source.name)
-            source.rename(folder / source.name)
-        self.app_dir = folder
-        self.ini_path, self.dat_path = folder / "dartlaunch.ini", folder / "dartlaunch.dat"
+    # --- the user's profile -------------------------------------------------------
 
     def assert_home_untouched(self):
         users = Path(self.wine.path) / "drive_c" / "users"
