@@ -1,8 +1,12 @@
-// The entry list: line splitting over one buffer, and the name index.
+// The entry list: the names of the lines, the name index, and values read
+// back from the file.
 //
-// Loading splits the text into lines and nothing more; the index is built
-// under a std::once_flag by the first lookup or PrepareLookups. It lives on the
-// heap, beside the text, so that moving the list moves neither.
+// Loading keeps, for each line, its name followed by '=' (or a lone '\n' for
+// a line without '='), one after the other in names_, and where each starts;
+// every kMarkEvery-th line's offset in the file is noted, so that a value is
+// read back by skipping at most that many lines from a mark. The index is
+// built under a std::once_flag by the first lookup or PrepareLookups. It lives
+// on the heap, beside the names, so that moving the list moves neither.
 //
 // Index. Every name is given a key: its characters mapped to upper case by
 // CodePage::FoldedChar, each folded value written in the bit pattern of UTF-8
@@ -12,20 +16,20 @@
 //  - a name starts with a prefix ignoring case exactly when its key starts
 //    with the prefix's key,
 // which makes the names starting with a prefix one run of the lines ordered by
-// key. Index::sortedByName holds the start offsets of the lines that have '=', in
-// that order, equal keys in file order (offsets grow with line numbers). A
+// key. Index::sortedByName holds the offsets in names_ of the lines that have
+// '=', in that order, equal keys in file order (offsets grow with line numbers). A
 // lookup is a binary search for the run; the answer is the smallest offset in
 // it, found through Index::blockMin, turned into a line number.
 //
 // Building the index is a most-significant-digit radix sort: the lines are
 // distributed by their first key byte as the text is split, then each bucket
 // is sorted by the next eight key bytes, cached beside the offsets so that the
-// sort does not go back to the text; names that share all of them are read
+// sort does not go back to the names; names that share all of them are read
 // again eight key bytes further on. Small buckets use a comparison sort.
 // Bytes whose upper case is ASCII skip FoldedChar through byteKey_.
 //
-// A key is read from a line's first byte up to its first '='. The cursor is
-// given the text from there to the end of the text rather than the name alone;
+// A key is read from a name's first byte up to the '=' after it. The cursor is
+// given the names from there to their end rather than the name alone;
 // that changes nothing, since '=' is never part of a multi-byte character in
 // the supported code pages, and it spares finding each '=' first.
 #include "launcher/entry_list.h"
@@ -43,6 +47,7 @@
 #include <system_error>
 #include <utility>
 
+#include "launcher/line_reader.h"
 #include "platform/files.h"
 
 namespace dartlaunch {
@@ -54,52 +59,11 @@ constexpr std::uint64_t kMaxTextSize = std::numeric_limits<std::uint32_t>::max()
 constexpr std::size_t kBlockShift = 6;  // blockMin_ covers 64 entries per value
 constexpr std::size_t kBlock = std::size_t{1} << kBlockShift;
 
+// A value is read back from the mark of every this many lines.
+constexpr std::size_t kMarkEvery = 64;
+
 // Buckets up to this size are finished by a comparison sort.
 constexpr std::size_t kSmallBucket = 96;
-
-// ---------------------------------------------------------------------------
-// Line splitting
-
-// The first CR or LF in [p, end), or end. Eight bytes at a time where the
-// byte order allows: a byte equal to c makes (w ^ c) have a zero byte, and the
-// lowest flagged byte of the zero-byte test is exact.
-const char* FindLineBreak(const char* p, const char* end) {
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHigh = 0x8080808080808080u;
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    const std::uint64_t lf = word ^ (kOnes * '\n');
-    const std::uint64_t cr = word ^ (kOnes * '\r');
-    const std::uint64_t found = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHigh;
-    if (found != 0) return p + (__builtin_ctzll(found) >> 3);
-    p += 8;
-  }
-#endif
-  while (p < end && *p != '\n' && *p != '\r') ++p;
-  return p;
-}
-
-// The number of lines in text[0, size), which holds no NUL; text[size] must be
-// readable. Branch-free with a narrow counter per block of 255 bytes, so that
-// the compiler vectorises it.
-std::size_t CountLines(const char* text, std::size_t size) {
-  if (size == 0) return 0;
-  std::size_t breaks = 0;
-  for (std::size_t i = 0; i < size;) {
-    const std::size_t blockEnd = std::min(size, i + 255);
-    unsigned char block = 0;
-    for (; i < blockEnd; ++i) {
-      const bool lf = text[i] == '\n';
-      const bool lone = (text[i] == '\r') & (text[i + 1] != '\n');
-      block = static_cast<unsigned char>(block + (lf | lone));
-    }
-    breaks += block;
-  }
-  const char last = text[size - 1];
-  return breaks + ((last == '\n' || last == '\r') ? 0 : 1);
-}
 
 // Bytes that end a name: '=', the line breaks, and the NUL that ends the text.
 struct NameStops {
@@ -414,28 +378,14 @@ class IndexSorter {
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// The content of a string as a LargeBuffer with a NUL after it.
-platform::LargeBuffer CopyText(std::string_view text) {
-  if (text.size() > kMaxTextSize) throw std::length_error("entry list text of 4 GiB or more");
-  platform::LargeBuffer buffer(text.size() + 1);
-  if (!text.empty()) std::memcpy(buffer.data(), text.data(), text.size());
-  buffer.data()[text.size()] = '\0';
-  buffer.SetSize(text.size());
-  return buffer;
-}
-
-}  // namespace
-
 struct EntryList::Index {
   std::once_flag built;
   // The index below is complete.
   std::atomic<bool> ready{false};
   // PrepareLookupsOnThread has started building it on another thread.
   std::atomic<bool> building{false};
-  // The start offsets of the lines that hold '=', ordered by folded name,
-  // equal names in file order.
+  // The start offsets in names_ of the lines that hold '=', ordered by folded
+  // name, equal names in file order.
   platform::LargeArray<std::uint32_t> sortedByName;
   // The smallest offset in each block of 64 entries of sortedByName.
   std::vector<std::uint32_t> blockMin;
@@ -446,14 +396,7 @@ EntryList::~EntryList() = default;
 EntryList::EntryList(EntryList&&) noexcept = default;
 EntryList& EntryList::operator=(EntryList&&) noexcept = default;
 
-EntryList::EntryList(std::string_view text, const CodePage& codePage)
-    : EntryList(CopyText(text), codePage) {}
-
-EntryList::EntryList(platform::LargeBuffer text, const CodePage& codePage)
-    : text_(std::move(text)), codePage_(&codePage) {
-  if (text_.size() > kMaxTextSize) {
-    throw std::length_error("entry list text of 4 GiB or more");
-  }
+EntryList::EntryList(const CodePage& codePage) : codePage_(&codePage) {
   // Bytes that are a character of their own wherever they stand (ASCII in the
   // multi-byte pages, every byte in a single-byte page) and fold to ASCII.
   // '=' stays 0: it ends a name.
@@ -465,43 +408,82 @@ EntryList::EntryList(platform::LargeBuffer text, const CodePage& codePage)
     const char32_t folded = codePage.FoldedChar(std::string_view(&c, 1), 0, &length);
     if (length == 1 && folded > 0 && folded < 0x80) byteKey_[b] = static_cast<unsigned char>(folded);
   }
-  Split();
   index_ = std::make_unique<Index>();
 }
 
-EntryList EntryList::Load(const std::string& path, const CodePage& codePage) {
-  std::error_code sizeError;
-  const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
-  if (!sizeError && size > kMaxTextSize) {
-    throw std::system_error(EFBIG, std::generic_category(), path);
-  }
-  // Refuses a FIFO or a device before reading anything, without blocking.
-  std::optional<platform::LargeBuffer> content = platform::ReadWholeFileToBuffer(path);
-  if (!content) throw std::system_error(ENOENT, std::generic_category(), path);
-  if (content->size() > kMaxTextSize) {
-    throw std::system_error(EFBIG, std::generic_category(), path);
-  }
-  return EntryList(std::move(*content), codePage);
+EntryList::EntryList(std::string_view text, const CodePage& codePage) : EntryList(codePage) {
+  if (text.size() > kMaxTextSize) throw std::length_error("entry list text of 4 GiB or more");
+  text_ = std::string(text);
+  LineReader lines(text_);
+  Collect(lines, text_.size());
 }
 
-// Splits the text into lines: lineStarts_.
-void EntryList::Split() {
-  const char* const text = text_.data();
-  // A NUL ends the text; text_[size()] is a NUL too, so text[end] is readable.
-  const void* nul = std::memchr(text, '\0', text_.size());
-  const std::size_t end =
-      nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : text_.size();
-  const std::size_t lines = CountLines(text, end);
-  lineStarts_ = platform::LargeArray<std::uint32_t>(lines + 1);
-  std::uint32_t* starts = lineStarts_.data();
-  const char* const stop = text + end;
-  const char* p = text;
-  while (p < stop) {
-    *starts++ = static_cast<std::uint32_t>(p - text);
-    p = FindLineBreak(p, stop);
-    if (p < stop) p += (*p == '\r' && p + 1 < stop && p[1] == '\n') ? 2 : 1;
+EntryList EntryList::Load(const std::string& path, const CodePage& codePage) {
+  // Refuses a FIFO or a device before reading anything, without blocking.
+  std::optional<platform::FileReader> file = platform::FileReader::Open(path);
+  if (!file) throw std::system_error(ENOENT, std::generic_category(), path);
+  if (file->Stamp().size > kMaxTextSize) throw std::system_error(EFBIG, std::generic_category(), path);
+  EntryList list(codePage);
+  list.path_ = path;
+  list.stamp_ = file->Stamp();
+  LineReader lines(*file);
+  list.Collect(lines, file->Stamp().size);
+  return list;
+}
+
+namespace {
+
+// `array`, holding `used` elements, with room for twice as many.
+template <class T>
+platform::LargeArray<T> Doubled(const platform::LargeArray<T>& array, std::size_t used) {
+  platform::LargeArray<T> larger(array.size() * 2);
+  std::memcpy(larger.data(), array.data(), used * sizeof(T));
+  return larger;
+}
+
+}  // namespace
+
+void EntryList::Collect(LineReader& lines, std::uint64_t sizeHint) {
+  // Room for the names of the whole text as expected: they are never longer
+  // than their lines with the line ends. The tables start with room for lines
+  // of 24 bytes on average. Memory not written to costs nothing where the
+  // buffers are mapped; a text that outgrows them (a file that grows while
+  // it is read, lines shorter than that) doubles them.
+  platform::LargeBuffer names(static_cast<std::size_t>(sizeHint) + 64);
+  platform::LargeArray<std::uint32_t> starts(static_cast<std::size_t>(sizeHint / 24) + 64);
+  std::size_t used = 0;
+  std::size_t count = 0;
+  std::string_view line;
+  std::uint64_t offset = 0;
+  while (lines.Next(line, offset)) {
+    if (offset + line.size() > kMaxTextSize) {
+      throw std::system_error(EFBIG, std::generic_category(), path_);
+    }
+    if (count % kMarkEvery == 0) marks_.push_back(static_cast<std::uint32_t>(offset));
+    const void* equals = std::memchr(line.data(), '=', line.size());
+    const std::size_t length =
+        equals ? static_cast<std::size_t>(static_cast<const char*>(equals) - line.data()) + 1 : 1;
+    if (used + length + 1 > names.size()) {
+      platform::LargeBuffer larger(names.size() * 2 + length);
+      std::memcpy(larger.data(), names.data(), used);
+      names = std::move(larger);
+    }
+    if (count + 2 > starts.size()) starts = Doubled(starts, count);
+    starts[count++] = static_cast<std::uint32_t>(used);
+    if (equals) {
+      std::memcpy(names.data() + used, line.data(), length);
+    } else {
+      names.data()[used] = '\n';
+    }
+    used += length;
   }
-  *starts = static_cast<std::uint32_t>(end);
+  starts[count] = static_cast<std::uint32_t>(used);
+  names.data()[used] = '\0';
+  names_ = std::move(names);
+  namesSize_ = used;
+  lineStarts_ = std::move(starts);
+  lines_ = count;
+  marks_.shrink_to_fit();
 }
 
 const EntryList::Index& EntryList::Lookups() const {
@@ -547,12 +529,10 @@ std::thread EntryList::PrepareLookupsOnThread(std::shared_ptr<const EntryList> l
 // one looked for; npos when none is.
 template <typename Stop>
 std::size_t EntryList::ScanLines(Stop stop) const {
-  const char* const text = text_.data();
-  for (std::size_t line = 0; line < Count(); ++line) {
-    const std::size_t start = lineStarts_[line];
-    const std::size_t end = LineEnd(line);
-    if (std::memchr(text + start, '=', end - start) == nullptr) continue;
-    if (stop(static_cast<std::uint32_t>(start))) return line;
+  const char* const names = names_.data();
+  for (std::size_t line = 0; line < lines_; ++line) {
+    if (names[lineStarts_[line + 1] - 1] != '=') continue;
+    if (stop(lineStarts_[line])) return line;
   }
   return npos;
 }
@@ -560,10 +540,9 @@ std::size_t EntryList::ScanLines(Stop stop) const {
 void EntryList::BuildIndex(Index& index) const {
   const CodePage& codePage = *codePage_;
   const unsigned char* byteKey = byteKey_.data();
-  const char* const text = text_.data();
-  const std::size_t lines = Count();
-  const std::size_t end = lineStarts_[lines];
-  const std::string_view whole(text, end);
+  const char* const text = names_.data();
+  const std::size_t lines = lines_;
+  const std::string_view whole(text, namesSize_);
 
   // Count the lines with '=' by the first byte of their key; remember which
   // lines those are.
@@ -572,7 +551,7 @@ void EntryList::BuildIndex(Index& index) const {
   for (std::size_t line = 0; line < lines; ++line) {
     const char* const lineStart = text + lineStarts_[line];
     const char* p = lineStart;
-    while (!kNameStops.stops[static_cast<unsigned char>(*p)]) ++p;  // text[end] is a NUL
+    while (!kNameStops.stops[static_cast<unsigned char>(*p)]) ++p;  // names end in '=', '\n' or the NUL
     if (*p != '=') continue;
     unsigned first = 0;
     if (p != lineStart) {
@@ -621,33 +600,19 @@ void EntryList::BuildIndex(Index& index) const {
   index.blockMin = std::move(blockMin);
 }
 
-std::size_t EntryList::Count() const {
-  return lineStarts_.empty() ? 0 : lineStarts_.size() - 1;
-}
-
-// Where the text of line `index` ends, before its line break.
-std::size_t EntryList::LineEnd(std::size_t index) const {
-  const std::size_t start = lineStarts_[index];
-  std::size_t end = lineStarts_[index + 1];
-  if (end > start && text_.data()[end - 1] == '\n') {
-    --end;
-    if (end > start && text_.data()[end - 1] == '\r') --end;
-  } else if (end > start && text_.data()[end - 1] == '\r') {
-    --end;
-  }
-  return end;
-}
+std::size_t EntryList::Count() const { return lines_; }
 
 std::string_view EntryList::Name(std::size_t index) const {
-  const char* begin = text_.data() + lineStarts_[index];
-  const std::size_t length = LineEnd(index) - lineStarts_[index];
-  const char* equals = static_cast<const char*>(std::memchr(begin, '=', length));
-  return std::string_view(begin, equals ? static_cast<std::size_t>(equals - begin) : 0);
+  const std::size_t start = lineStarts_[index];
+  const std::size_t end = lineStarts_[index + 1];
+  if (names_.data()[end - 1] != '=') return {};
+  return std::string_view(names_.data() + start, end - 1 - start);
 }
 
-// From the start of an indexed line to the end of the text, for KeyCursor.
+// From the start of an indexed line's name to the end of the names, for
+// KeyCursor.
 std::string_view EntryList::KeyText(std::uint32_t start) const {
-  return std::string_view(text_.data() + start, lineStarts_.back() - start);
+  return std::string_view(names_.data() + start, namesSize_ - start);
 }
 
 // The smallest offset among index.sortedByName[from, to), as a line number.
@@ -660,38 +625,85 @@ std::size_t EntryList::FirstLine(const Index& index, std::size_t from, std::size
     from += kBlock;
   }
   while (from < to) lowest = std::min(lowest, sorted[from++]);
-  return static_cast<std::size_t>(
-      std::lower_bound(lineStarts_.begin(), lineStarts_.end(), lowest) - lineStarts_.begin());
+  const std::uint32_t* starts = lineStarts_.data();
+  return static_cast<std::size_t>(std::lower_bound(starts, starts + lines_ + 1, lowest) - starts);
 }
 
-std::string_view EntryList::ValueOf(std::string_view name) const {
-  if (!index_) return {};
+// The first line, in file order, that holds '=' and whose name's key is
+// `key`; npos when none does.
+std::size_t EntryList::FindName(const std::string& key) const {
   const CodePage& codePage = *codePage_;
   const unsigned char* byteKey = byteKey_.data();
-  const std::string key = KeyOf(codePage, byteKey, name);
-  std::uint32_t start = 0;
-  if (const Index* index = ReadyLookups()) {
-    const platform::LargeArray<std::uint32_t>& sorted = index->sortedByName;
-    const auto found = std::partition_point(
-        sorted.begin(), sorted.end(), [&](std::uint32_t at) {
-          return CompareToKey(codePage, byteKey, KeyText(at), key) == Order::kLess;
-        });
-    if (found == sorted.end() ||
-        CompareToKey(codePage, byteKey, KeyText(*found), key) != Order::kEqual) {
-      return {};
-    }
-    start = *found;
-  } else {
-    const std::size_t line = ScanLines([&](std::uint32_t at) {
+  const Index* index = ReadyLookups();
+  if (index == nullptr) {
+    return ScanLines([&](std::uint32_t at) {
       return CompareToKey(codePage, byteKey, KeyText(at), key) == Order::kEqual;
     });
-    if (line == npos) return {};
-    start = lineStarts_[line];
   }
-  const char* const textEnd = text_.data() + lineStarts_.back();
-  const char* const value =
-      static_cast<const char*>(std::memchr(text_.data() + start, '=', lineStarts_.back() - start)) + 1;
-  return std::string_view(value, static_cast<std::size_t>(FindLineBreak(value, textEnd) - value));
+  const platform::LargeArray<std::uint32_t>& sorted = index->sortedByName;
+  const auto first = std::partition_point(sorted.begin(), sorted.end(), [&](std::uint32_t at) {
+    return CompareToKey(codePage, byteKey, KeyText(at), key) == Order::kLess;
+  });
+  const auto last = std::partition_point(first, sorted.end(), [&](std::uint32_t at) {
+    return CompareToKey(codePage, byteKey, KeyText(at), key) == Order::kEqual;
+  });
+  if (first == last) return npos;
+  return FirstLine(*index, static_cast<std::size_t>(first - sorted.begin()),
+                   static_cast<std::size_t>(last - sorted.begin()));
+}
+
+namespace {
+
+// The value of the line `skip` lines after the next one `lines` gives, when
+// that line holds `name` followed by '='; nullopt otherwise.
+std::optional<std::string> ValueAt(LineReader& lines, std::size_t skip, std::string_view name) {
+  std::string_view line;
+  std::uint64_t offset = 0;
+  for (std::size_t i = 0; i <= skip; ++i) {
+    if (!lines.Next(line, offset)) return std::nullopt;
+  }
+  if (line.size() <= name.size() || line.compare(0, name.size(), name) != 0 || line[name.size()] != '=') {
+    return std::nullopt;
+  }
+  return std::string(line.substr(name.size() + 1));
+}
+
+}  // namespace
+
+// The value of `line`, found through `key`, read back from where the values are.
+std::string EntryList::ReadValue(std::size_t line, const std::string& key) const {
+  const std::uint32_t mark = marks_[line / kMarkEvery];
+  const std::size_t skip = line % kMarkEvery;
+  if (path_.empty()) {
+    LineReader lines(text_, mark);
+    return ValueAt(lines, skip, Name(line)).value_or(std::string());
+  }
+  std::optional<platform::FileReader> file = platform::FileReader::Open(path_);
+  if (!file) throw std::system_error(ENOENT, std::generic_category(), path_);
+  if (file->Stamp() == stamp_) {
+    LineReader lines(*file, mark);
+    if (std::optional<std::string> value = ValueAt(lines, skip, Name(line))) return std::move(*value);
+  }
+  // The file changed since it was loaded: what it says now decides.
+  LineReader lines(*file, 0);
+  std::string_view text;
+  std::uint64_t offset = 0;
+  while (lines.Next(text, offset)) {
+    const void* equals = std::memchr(text.data(), '=', text.size());
+    if (equals == nullptr) continue;
+    if (CompareToKey(*codePage_, byteKey_.data(), text, key) == Order::kEqual) {
+      return std::string(static_cast<const char*>(equals) + 1, text.data() + text.size());
+    }
+  }
+  return {};
+}
+
+std::string EntryList::ValueOf(std::string_view name) const {
+  if (!index_) return {};
+  const std::string key = KeyOf(*codePage_, byteKey_.data(), name);
+  const std::size_t line = FindName(key);
+  if (line == npos) return {};
+  return ReadValue(line, key);
 }
 
 std::size_t EntryList::FindPrefix(std::string_view prefix) const {

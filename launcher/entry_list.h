@@ -1,11 +1,16 @@
 // The entry list file: one "name=value" entry per line, in file order.
 //
-// The file is read with one read into one buffer; names and values are views
-// into it, so a list of a million lines costs little more than the file.
+// Only the names are kept: a load reads the file piece by piece and keeps each
+// line's name, so a list costs about the size of its names (a third of a
+// typical list file), never a copy of the file. A value is read back from the
+// file when it is asked for (ValueOf): at the place noted at the load while the
+// file is unchanged (the same stamp, and the line there still holds the name),
+// otherwise from the file as it is now. A value is thus what the file says
+// when it is asked for. A list made from text keeps that text for its values.
 // Lines end at CR LF, LF or CR alone; a NUL byte ends the text; a line end at
-// the very end adds no empty line; an empty file has no lines. Lines are kept
-// exactly as read. The name of a line is the text before its first '=' (empty
-// for a line without '='); the value is everything after that '='.
+// the very end adds no empty line; an empty file has no lines. The name of a
+// line is the text before its first '=' (empty for a line without '='); the
+// value is everything after that '=' to the line's end.
 //
 // Both lookups compare names ignoring case by the one rule of common/text.h,
 // through an index of the lines ordered by their case-folded names, so a
@@ -27,9 +32,12 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/files.h"
 #include "platform/large_buffer.h"
 
 namespace dartlaunch {
+
+class LineReader;
 
 class EntryList {
  public:
@@ -40,8 +48,8 @@ class EntryList {
   ~EntryList();
   EntryList(EntryList&&) noexcept;
   EntryList& operator=(EntryList&&) noexcept;
-  // A copy of `text` as the file's content. Throws std::length_error when it
-  // is 4 GiB or larger.
+  // The list in `text`, kept as a copy for the values. Throws
+  // std::length_error when it is 4 GiB or larger.
   explicit EntryList(std::string_view text, const CodePage& codePage = CodePage::Active());
   // Loads the file at `path`. Throws std::system_error naming the path when the
   // file does not exist (ENOENT), is a directory (EISDIR), is anything else
@@ -54,8 +62,10 @@ class EntryList {
   // The name of line `index` (0-based, < Count()).
   std::string_view Name(std::size_t index) const;
   // The value of the first line, in file order, that holds '=' and whose name
-  // equals `name` ignoring case; empty when none does.
-  std::string_view ValueOf(std::string_view name) const;
+  // equals `name` ignoring case; empty when none does. For a loaded list, read
+  // from the file (see above): throws std::system_error naming the file when
+  // it is gone (ENOENT) or cannot be read.
+  std::string ValueOf(std::string_view name) const;
   // The first line, in file order, whose name starts with `prefix` ignoring
   // case; npos when none does. An empty prefix matches line 0.
   std::size_t FindPrefix(std::string_view prefix) const;
@@ -80,24 +90,39 @@ class EntryList {
   // Private layout is the implementation's; see entry_list.cpp.
   struct Index;
 
-  EntryList(platform::LargeBuffer text, const CodePage& codePage);
-  void Split();
+  explicit EntryList(const CodePage& codePage);
+  // Keeps the names of the lines `lines` gives; `sizeHint` is the text's
+  // expected size.
+  void Collect(LineReader& lines, std::uint64_t sizeHint);
   const Index& Lookups() const;
   // The index when it is complete; nullptr while PrepareLookups is building
   // it; otherwise builds it here (Lookups).
   const Index* ReadyLookups() const;
+  std::size_t FindName(const std::string& key) const;
+  std::string ReadValue(std::size_t line, const std::string& key) const;
   template <typename Stop>
   std::size_t ScanLines(Stop stop) const;
   void BuildIndex(Index& index) const;
-  std::size_t LineEnd(std::size_t index) const;
   std::string_view KeyText(std::uint32_t start) const;
   std::size_t FirstLine(const Index& index, std::size_t from, std::size_t to) const;
 
-  // The file's content; text_.data()[text_.size()] is a NUL.
-  platform::LargeBuffer text_;
   const CodePage* codePage_ = nullptr;
-  // Offset of each line's first byte, then the offset where the text ends.
+  // Each line's name followed by '=', or a lone '\n' for a line without '=',
+  // one after the other; a NUL follows the last (names_.data()[namesSize_]).
+  platform::LargeBuffer names_;
+  std::size_t namesSize_ = 0;
+  // Where each line's name starts in names_, then namesSize_; lines_ + 1 of
+  // them in use.
   platform::LargeArray<std::uint32_t> lineStarts_;
+  std::size_t lines_ = 0;
+  // The offset in the text of every kMarkEvery-th line (0, kMarkEvery, ...),
+  // where a value is read back from.
+  std::vector<std::uint32_t> marks_;
+  // Where the values are: the file at path_ as its stamp_ says it was when
+  // loaded, or text_ for a list made from text.
+  std::string path_;
+  platform::FileStamp stamp_;
+  std::string text_;
   // The name index, built once when first needed; null in an empty list.
   std::unique_ptr<Index> index_;
   // Per byte: the key byte of a byte that is a character of its own whose

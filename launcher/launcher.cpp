@@ -102,10 +102,14 @@ void Launcher::OnCharacter(char32_t& key, bool ctrlDown) {
 
 void Launcher::OnTextChanged() {
   if (!IsOn(settings_.title_combo_value) || !entries_) return;
-  const std::string name = window_.FieldText();
-  if (auto caption = CaptionForValue(settings_.title_combo_value, entries_->ValueOf(name))) {
-    SetCaption(std::move(*caption));
+  std::string value;
+  try {
+    value = entries_->ValueOf(window_.FieldText());
+  } catch (const std::system_error&) {
+    // The caption only follows the value; Enter says why it cannot be read.
+    return;
   }
+  if (auto caption = CaptionForValue(settings_.title_combo_value, value)) SetCaption(std::move(*caption));
 }
 
 void Launcher::OnDeactivated() { window_.RequestClose(); }
@@ -125,8 +129,14 @@ void Launcher::OnClose() {
 
 void Launcher::Launch(const std::string& commandTemplate) {
   if (!entries_) return;
-  const std::string name = window_.FieldText();
-  const std::string_view value = entries_->ValueOf(name);
+  std::string value;
+  try {
+    value = entries_->ValueOf(window_.FieldText());
+  } catch (const std::system_error& error) {
+    // The values are read from the file: it went away or cannot be read now.
+    services_.messages.Show(EntryListUnreadableMessage(entryListPath_, error.code().message()));
+    return;
+  }
   if (value.empty()) return;
   Run(ExpandMacro(commandTemplate, value));
   window_.RequestClose();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/large_buffer.h"
 
@@ -44,6 +45,59 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // for files of many megabytes. size() is the content's length; the byte after
 // the content, data()[size()], is a NUL.
 std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path);
+
+// What tells one state of a file from another: the file's identity (device
+// and inode; on Windows the volume and the file index), its size and its last
+// modification time. Two readings of an unchanged file have equal stamps; an
+// edit that keeps the size within one tick of the file system's clock can go
+// unseen, so a reader that relies on a stamp checks what it reads as well.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // in the system's own unit
+  bool operator==(const FileStamp& other) const {
+    return device == other.device && file == other.file && size == other.size &&
+           modified == other.modified;
+  }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+// A regular file open for reading, piece by piece from any position, for
+// files too large to hold whole. Its stamp is taken when it is opened.
+// On Windows others may read the file meanwhile, or replace it, but not write it.
+class FileReader {
+ public:
+  // Opens the regular file at `path`. std::nullopt when nothing exists there.
+  // Throws std::system_error naming the path as ReadWholeFile does: EISDIR for
+  // a directory, NotARegularFile() for a FIFO or a device (opening one never
+  // blocks), the system's reason when it cannot be opened.
+  static std::optional<FileReader> Open(const std::string& path);
+  ~FileReader();
+  FileReader(FileReader&& other) noexcept;
+  FileReader& operator=(FileReader&& other) noexcept;
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  const std::string& Path() const { return path_; }
+  const FileStamp& Stamp() const { return stamp_; }
+  // Reads from `offset` (from the file's start) on. Throws std::system_error
+  // naming the path.
+  void Seek(std::uint64_t offset);
+  // Reads the next bytes into data[0, size) and returns how many: fewer than
+  // asked for whenever the system gives fewer (Linux gives at most 0x7ffff000
+  // at once), 0 only at the end of the file (or for size 0). An interrupted
+  // read is retried. Throws std::system_error naming the path.
+  std::size_t Read(char* data, std::size_t size);
+
+ private:
+  FileReader(std::string path, std::intptr_t handle, FileStamp stamp)
+      : path_(std::move(path)), handle_(handle), stamp_(stamp) {}
+
+  std::string path_;
+  std::intptr_t handle_ = -1;
+  FileStamp stamp_;
+};
 
 // Replaces the content of the file at `path` by `content` so that any crash
 // leaves either the old or the new content, and no failure leaves a torn file.

@@ -291,6 +291,55 @@ std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path) {
   return content;
 }
 
+std::optional<FileReader> FileReader::Open(const std::string& path) {
+  // Without blocking: opening a FIFO would otherwise wait for a writer.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    ThrowErrno(errno, path);
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) ThrowErrno(errno, path);
+  if (S_ISDIR(info.st_mode)) ThrowErrno(EISDIR, path);
+  if (!S_ISREG(info.st_mode)) throw std::system_error(NotARegularFile(), path);
+  FileStamp stamp;
+  stamp.device = static_cast<std::uint64_t>(info.st_dev);
+  stamp.file = static_cast<std::uint64_t>(info.st_ino);
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return FileReader(path, fd.Release(), stamp);
+}
+
+FileReader::~FileReader() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+FileReader::FileReader(FileReader&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)), stamp_(other.stamp_) {}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    path_ = std::move(other.path_);
+    handle_ = std::exchange(other.handle_, -1);
+    stamp_ = other.stamp_;
+  }
+  return *this;
+}
+
+void FileReader::Seek(std::uint64_t offset) {
+  if (::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) ThrowErrno(errno, path_);
+}
+
+std::size_t FileReader::Read(char* data, std::size_t size) {
+  const FileSystemCalls& calls = CurrentFileSystemCalls();
+  for (;;) {
+    const ssize_t got = calls.read(static_cast<int>(handle_), data, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) ThrowErrno(errno, path_);
+  }
+}
+
 void ReplaceFileContent(const std::string& path, std::string_view content) {
   const std::string target = FollowLinks(path);
   const std::string directory = DirectoryOf(target);

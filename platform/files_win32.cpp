@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/win32_support.h"
 
@@ -40,6 +41,12 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
   HANDLE get() const { return handle_; }
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  // Gives the handle up without closing it.
+  HANDLE Release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
   // Closes now; 0 or the error code.
   DWORD Close() {
     const DWORD error = CloseHandle(handle_) ? 0 : GetLastError();
@@ -370,6 +377,68 @@ std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path) {
   content.data()[filled] = '\0';
   content.SetSize(filled);
   return content;
+}
+
+std::optional<FileReader> FileReader::Open(const std::string& path) {
+  const std::wstring wide = Widen(path);
+  // Others may read the file meanwhile, or replace it, but not write it.
+  Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      ThrowCondition(std::errc::is_a_directory, path);
+    }
+    ThrowSystemError(error, path);
+  }
+  // A console, a pipe or a device is never read: it may never end.
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) throw std::system_error(NotARegularFile(), path);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.get(), &info)) ThrowSystemError(GetLastError(), path);
+  FileStamp stamp;
+  stamp.device = info.dwVolumeSerialNumber;
+  stamp.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  stamp.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  stamp.modified = static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                             info.ftLastWriteTime.dwLowDateTime);
+  return FileReader(path, reinterpret_cast<std::intptr_t>(file.Release()), stamp);
+}
+
+FileReader::~FileReader() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+FileReader::FileReader(FileReader&& other) noexcept
+    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)), stamp_(other.stamp_) {}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    path_ = std::move(other.path_);
+    handle_ = std::exchange(other.handle_, -1);
+    stamp_ = other.stamp_;
+  }
+  return *this;
+}
+
+void FileReader::Seek(std::uint64_t offset) {
+  LARGE_INTEGER to{};
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(reinterpret_cast<HANDLE>(handle_), to, nullptr, FILE_BEGIN)) {
+    ThrowSystemError(GetLastError(), path_);
+  }
+}
+
+std::size_t FileReader::Read(char* data, std::size_t size) {
+  // ReadFile takes at most a DWORD's worth at once.
+  const DWORD chunk = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
+  DWORD got = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), data, chunk, &got, nullptr)) {
+    ThrowSystemError(GetLastError(), path_);
+  }
+  return got;
 }
 
 void ReplaceFileContent(const std::string& path, std::string_view content) {

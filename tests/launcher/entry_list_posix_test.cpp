@@ -2,11 +2,13 @@
 #include "launcher/entry_list.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -73,6 +75,41 @@ TEST(EntryListLoad, KeepsEveryLineWhenReadsReturnLessThanTheFile) {
   const EntryList list = EntryList::Load(path, Utf8());
   ASSERT_EQ(list.Count(), static_cast<std::size_t>(kLines));
   EXPECT_EQ(list.ValueOf("site20000"), "https://wikipedia.example.org/fitness/20000");
+}
+
+// An edit in place that keeps the size, with the modification time put back,
+// leaves the file's stamp as it was: the line at the noted place is checked
+// for its name, and a file whose lines moved is read as it is now.
+TEST(EntryListLoad, AnEditTheStampMissesIsFoundByTheName) {
+  struct Case {
+    const char* what;
+    const char* now;  // in place of "a=1\nmail=/var/mail\n", as many bytes
+    const char* value;
+  } cases[] = {
+      {"lines swapped", "mail=/var/mail\na=1\n", "/var/mail"},
+      {"lines swapped, value changed", "mail=/var/post\na=1\n", "/var/post"},
+      {"the name changed", "a=1\nmost=/var/mail\n", ""},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const std::string path = dir.Write("list.dat", "a=1\nmail=/var/mail\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const EntryList list = EntryList::Load(path, Utf8());
+    {
+      FILE* file = std::fopen(path.c_str(), "r+");
+      ASSERT_NE(file, nullptr);
+      ASSERT_GE(std::fputs(c.now, file), 0);
+      ASSERT_EQ(std::fclose(file), 0);
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(list.ValueOf("mail"), c.value) << c.what;
+  }
 }
 
 }  // namespace

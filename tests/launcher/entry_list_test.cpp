@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "launcher/line_reader.h"
 #include "platform/files.h"
 #include "tests/support/system.h"
 #include "tests/support/temp_dir.h"
@@ -51,11 +52,18 @@ void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.what; }
 
 class EntryListSplit : public ::testing::TestWithParam<SplitCase> {};
 
+// The same lines whether the list is made from text or loaded from a file
+// (read piece by piece, values read back from it).
 TEST_P(EntryListSplit, LinesNamesAndValues) {
   const SplitCase& c = GetParam();
-  const EntryList list(c.text, Utf8());
-  EXPECT_EQ(Names(list), c.names);
-  EXPECT_EQ(list.ValueOf(c.probe), c.value) << "ValueOf(\"" << c.probe << "\")";
+  test::TempDir dir;
+  const EntryList fromText(c.text, Utf8());
+  const EntryList loaded = EntryList::Load(dir.Write("list.dat", c.text), Utf8());
+  for (const EntryList* list : {&fromText, &loaded}) {
+    const char* how = list == &fromText ? "from text" : "loaded";
+    EXPECT_EQ(Names(*list), c.names) << how;
+    EXPECT_EQ(list->ValueOf(c.probe), c.value) << how << ": ValueOf(\"" << c.probe << "\")";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,14 +144,75 @@ TEST(EntryList, DefaultConstructedIsEmpty) {
   EXPECT_EQ(list.FindPrefix("a"), npos);
 }
 
-TEST(EntryList, ValuesAreViewsIntoOneBuffer) {
-  const EntryList list("first=C:\\a.txt\r\nsecond=/b\r\n", Utf8());
-  const std::string_view a = list.ValueOf("first");
-  const std::string_view b = list.ValueOf("second");
-  EXPECT_EQ(a, "C:\\a.txt");
-  EXPECT_EQ(b, "/b");
-  EXPECT_EQ(b.data(), list.Name(1).data() + 7);
-  EXPECT_EQ(list.Name(1).data(), a.data() + a.size() + 2);
+// Only the names are kept: a value is read back where its line is, also
+// for lines far apart, lines longer than one piece the file is read in, and a
+// CR LF split between two pieces.
+TEST(EntryListLoad, ValuesAreReadBackFromTheirLines) {
+  std::string text;
+  for (int i = 0; text.size() < 3 * LineReader::kChunk; ++i) {
+    text += "entry" + std::to_string(i) + "=/srv/" + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+  }
+  // A CR LF whose CR is the last byte of the first piece.
+  text.resize(LineReader::kChunk - 20);
+  text += "\r\nsplit=";
+  text.resize(LineReader::kChunk - 1, 'v');  // eleven of them
+  text += "\r\nlong=" + std::string(2 * LineReader::kChunk + 5, 'w') + "\nlast=end";
+  test::TempDir dir;
+  const EntryList reference(text, Utf8());
+  const EntryList loaded = EntryList::Load(dir.Write("list.dat", text), Utf8());
+  ASSERT_EQ(Names(loaded), Names(reference));
+  for (std::size_t line = 0; line < loaded.Count(); line += 97) {
+    const std::string name(loaded.Name(line));
+    EXPECT_EQ(loaded.ValueOf(name), reference.ValueOf(name)) << name;
+  }
+  for (const char* name : {"split", "LONG", "last"}) {
+    EXPECT_EQ(loaded.ValueOf(name), reference.ValueOf(name)) << name;
+  }
+  EXPECT_EQ(loaded.ValueOf("split"), std::string(11, 'v'));
+  EXPECT_EQ(loaded.ValueOf("long").size(), 2 * LineReader::kChunk + 5);
+  EXPECT_EQ(loaded.ValueOf("last"), "end");
+}
+
+// A value is what the file says when it is asked for: a file changed since
+// the load is read as it is now (the names shown stay those loaded).
+TEST(EntryListLoad, AValueComesFromTheFileAsItIsNow) {
+  struct Case {
+    const char* what;
+    std::string now;    // the file's content after the load of "a=1\nmail=/var/mail\nz=2\n"
+    std::string value;  // ValueOf("MAIL")
+  } cases[] = {
+      {"the value changed in its place", "a=1\nmail=/var/post\nz=2\n", "/var/post"},
+      {"lines added before it", "new=0\nnewer=0\na=1\nmail=/var/mail\n", "/var/mail"},
+      {"an earlier line now has the name", "Mail=/first\na=1\nmail=/var/mail\n", "/first"},
+      {"the line is gone", "a=1\nz=2\n", ""},
+      {"the file is empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const std::string path = dir.Write("list.dat", "a=1\nmail=/var/mail\nz=2\n");
+    const EntryList list = EntryList::Load(path, Utf8());
+    std::filesystem::remove(path);  // another file: another identity, whatever the clock says
+    dir.Write("list.dat", c.now);
+    EXPECT_EQ(list.ValueOf("MAIL"), c.value) << c.what;
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"a", "mail", "z"})) << c.what;
+  }
+}
+
+// A list whose file is gone cannot give a value: the error names the file.
+TEST(EntryListLoad, AValueOfAListWhoseFileIsGoneIsAnErrorNamingIt) {
+  test::TempDir dir;
+  const std::string path = dir.Write("list.dat", "mail=/var/mail\n");
+  const EntryList list = EntryList::Load(path, Utf8());
+  std::filesystem::remove(path);
+  try {
+    list.ValueOf("mail");
+    ADD_FAILURE() << "a value without its file";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code(), std::error_code(ENOENT, std::generic_category()));
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(list.ValueOf("other"), "") << "a name that is not there needs no file";
+  EXPECT_EQ(list.FindPrefix("MA"), 0u);
 }
 
 // The index is built on first use; whatever starts it, the answers are the same.
@@ -171,7 +240,7 @@ TEST(EntryList, IndexBuiltOnFirstUseWhateverStartsIt) {
   }
   {
     const EntryList list(text, Utf8());
-    std::string_view values[2];
+    std::string values[2];
     std::size_t lines[2] = {};
     std::thread other([&] {
       values[1] = list.ValueOf("MAIL");

@@ -63,9 +63,14 @@ class FakeFiles : public LauncherFiles {
     if (unreadable.count(path)) {
       throw std::system_error(EACCES, std::generic_category(), path);
     }
+    if (auto file = onDisk.find(path); file != onDisk.end()) {
+      return std::make_shared<const EntryList>(EntryList::Load(file->second));
+    }
     return std::make_shared<const EntryList>(contents.at(path));
   }
   std::map<std::string, std::string> contents;
+  // Paths whose list is loaded from a real file (named by the value).
+  std::map<std::string, std::string> onDisk;
   std::set<std::string> unreadable;
 };
 

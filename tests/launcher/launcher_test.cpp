@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/paths.h"
 #include "tests/launcher/launcher_fakes.h"
 #include "tests/support/native_path.h"
+#include "tests/support/temp_dir.h"
 
 namespace dartlaunch {
 namespace {
@@ -284,6 +286,28 @@ TEST_F(LauncherTest, EnterOnAnEmptyFieldRunsTheLineWithAnEmptyName) {
   Start();
   KeyDown("", kKeyEnter);
   EXPECT_EQ(starter.started, std::vector<std::string>{"open /notes/empty-name.txt"});
+}
+
+// Values are read from the entry list file when asked for: when it has gone
+// meanwhile, Enter says so, names the file and keeps the window; the caption
+// just stays.
+TEST_F(LauncherTest, EnterWhenTheEntryListFileIsGoneSaysSoAndKeepsTheWindow) {
+  test::TempDir dir;
+  const std::string real = dir.Write("list.dat", "mail=/var/mail\n");
+  files.onDisk[kDefaultList] = real;
+  settings.stored.title_combo_value = 1;
+  Start();
+  std::filesystem::remove(real);
+  window.text = "mail";
+  launcher->OnTextChanged();
+  EXPECT_EQ(window.caption, "DartLaunch");
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(KeyDown("mail", kKeyEnter), 0);
+  EXPECT_EQ(messages.shown, std::vector<std::string>{EntryListUnreadableMessage(
+                                kDefaultList, std::error_code(ENOENT, std::generic_category()).message())});
+  EXPECT_TRUE(starter.started.empty());
+  EXPECT_EQ(window.closeRequests, 0);
+  EXPECT_NE(launcher->Entries(), nullptr);
 }
 
 TEST_F(LauncherTest, EditorCommandsUseTheDefaultEditorWhenEditPathIsEmpty) {

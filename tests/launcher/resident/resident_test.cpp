@@ -558,7 +558,7 @@ TEST(CachedLauncherFiles, ReadsAnUnchangedListOnce) {
   const auto changed = files.LoadEntryList(path);
   EXPECT_EQ(files.Loads(), 2);
   EXPECT_EQ(changed->ValueOf("mail"), "/var/post");
-  EXPECT_EQ(first->ValueOf("mail"), "/var/mail") << "a list in use stays as it was";
+  EXPECT_EQ(first->ValueOf("mail"), "/var/post") << "a list in use reads its values from the file as it is now";
 
   // Another file is another list.
   const std::string other = dir.Write("other.dat", "docs=/usr/share/doc\n");
