@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,46 @@ TEST(ReadWholeFile, AFileThatCannotBeReadThrowsWithItsPath) {
     EXPECT_NE(std::string(error.what()).find(dir.File("folder.ini")), std::string::npos)
         << error.what();
     EXPECT_NE(error.code().message(), "") << "no reason given";
+  }
+}
+
+// A reader reads from any offset on; its stamp is the same for every opening
+// of an unchanged file and changes with the file's size or its identity.
+TEST(FileReader, ReadsFromAnyOffsetAndStampsTheFileAsOpened) {
+  TempDir dir;
+  const std::string path = dir.Write("list.dat", "first=1\nsecond=2\n");
+  std::optional<FileReader> file = FileReader::Open(path);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->Path(), path);
+  EXPECT_EQ(file->Stamp().size, 17u);
+  char bytes[32] = {};
+  file->Seek(8);
+  ASSERT_EQ(file->Read(bytes, 6), 6u);
+  EXPECT_EQ(std::string(bytes, 6), "second");
+  file->Seek(16);
+  EXPECT_EQ(file->Read(bytes, sizeof bytes), 1u);
+  EXPECT_EQ(file->Read(bytes, sizeof bytes), 0u) << "the end of the file";
+
+  EXPECT_EQ(FileReader::Open(path)->Stamp(), file->Stamp()) << "opened again, unchanged";
+  FileStamp stamp;
+  {
+    const FileReader moved = std::move(*file);
+    stamp = moved.Stamp();
+    file.reset();
+  }  // closed
+  EXPECT_EQ(FileReader::Open(path)->Stamp(), stamp);
+  dir.Write("list.dat", "first=1\n");  // on Windows, only once no reader holds the file
+  EXPECT_NE(FileReader::Open(path)->Stamp(), stamp) << "another size";
+  const std::string other = dir.Write("other.dat", "first=1\n");
+  EXPECT_NE(FileReader::Open(other)->Stamp(), FileReader::Open(path)->Stamp()) << "another file";
+
+  EXPECT_EQ(FileReader::Open(dir.File("missing.dat")), std::nullopt);
+  std::filesystem::create_directory(dir.File("folder.dat"));
+  try {
+    FileReader::Open(dir.File("folder.dat"));
+    FAIL() << "opened a directory";
+  } catch (const std::system_error& error) {
+    EXPECT_NE(std::string(error.what()).find(dir.File("folder.dat")), std::string::npos) << error.what();
   }
 }
 
