@@ -1,5 +1,7 @@
 #include "common/launcher_settings.h"
 
+#include <tuple>
+
 namespace dartlaunch {
 namespace {
 
@@ -35,6 +37,15 @@ void ReadComboSection(const SettingsFile& file, LauncherSettings& s) {
 }
 
 }  // namespace
+
+bool operator==(const LauncherSettings& a, const LauncherSettings& b) {
+  const auto keys = [](const LauncherSettings& s) {
+    return std::tie(s.app_path, s.dat_path, s.shift_app_path, s.Edit_path, s.title_inifile,
+                    s.title_inifile_name, s.title_inifile_namestring, s.title_combo_value, s.Width, s.Top,
+                    s.Left, s.combo_down, s.downcount);
+  };
+  return keys(a) == keys(b);
+}
 
 LauncherSettings ReadLauncherSettings(const SettingsFile& file) {
   LauncherSettings s;

@@ -29,6 +29,10 @@ struct LauncherSettings {
   std::int32_t downcount = 5;
 };
 
+// Every key the same.
+bool operator==(const LauncherSettings& a, const LauncherSettings& b);
+inline bool operator!=(const LauncherSettings& a, const LauncherSettings& b) { return !(a == b); }
+
 // A flag counts as on when it is greater than 0.
 inline bool IsOn(std::int32_t flag) { return flag > 0; }
 

@@ -5,7 +5,6 @@
 
 #include <QEvent>
 #include <QTimer>
-#include <algorithm>
 #include <utility>
 
 #include "launcher/qt/qt_launcher_window.h"
@@ -83,12 +82,14 @@ std::unique_ptr<QtLauncherWindow> ResidentLauncher::BuildWindow(
   processes_.held = false;
   // The time before start-up reads anything: an edit during it is newer.
   const FileTime before = watch_.Now();
+  settings_.last.reset();
   auto window = std::make_unique<QtLauncherWindow>(
       LauncherServices{settings_, files_, messages_, processes_}, programFiles_, arguments);
   window->installEventFilter(this);
   windowArguments_ = arguments;
   windowDirectory_ = CurrentDirectory();
   settingsReading_ = {watch_.Signature(window->launcher().SettingsPath()), before};
+  preparedSettings_ = settings_.last;
   entryListReading_ = {watch_.Signature(window->launcher().EntryListPath()), before};
   return window;
 }
@@ -99,8 +100,20 @@ bool ResidentLauncher::PreparedFits(const ResidentRequest& request) {
 }
 
 bool ResidentLauncher::PreparedFiles() {
-  return Unchanged(watch_, window_->launcher().SettingsPath(), settingsReading_) &&
-         Unchanged(watch_, window_->launcher().EntryListPath(), entryListReading_);
+  return PreparedSettings() && Unchanged(watch_, window_->launcher().EntryListPath(), entryListReading_);
+}
+
+bool ResidentLauncher::PreparedSettings() {
+  const std::string& path = window_->launcher().SettingsPath();
+  if (Unchanged(watch_, path, settingsReading_)) return true;
+  // Most often the window that closed last wrote the file just before this
+  // one was built, within its times' tick, so its signature cannot tell an
+  // edit after the reading: its keys are read again (a small file) instead.
+  if (!preparedSettings_) return false;
+  const FileReading reading = ReadingOf(watch_, path);
+  if (!reading.signature || settings_.real.Read(path) != *preparedSettings_) return false;
+  settingsReading_ = reading;
+  return true;
 }
 
 void ResidentLauncher::ServeNow(const ResidentRequest& request) {
@@ -158,14 +171,11 @@ void ResidentLauncher::PrepareNext() {
   }
   window_->winId();  // the native window, made now rather than at the request
   window_->PrepareForTyping();
-  if (!PreparedFiles()) {
-    // A file written just now (the geometry, as the last window closed)
-    // cannot yet be told from one edited again within its time's tick: the
-    // window is prepared once more when the tick has passed.
-    std::int64_t wait = 0;
-    for (const FileReading* reading : {&settingsReading_, &entryListReading_}) {
-      if (reading->signature) wait = std::max(wait, GranularityOf(*reading->signature));
-    }
+  if (!Unchanged(watch_, window_->launcher().EntryListPath(), entryListReading_)) {
+    // An entry list written just now cannot yet be told from one edited
+    // again within its time's tick: the window is prepared once more when
+    // the tick has passed. (The settings file is read again at the request.)
+    const std::int64_t wait = entryListReading_.signature ? GranularityOf(*entryListReading_.signature) : 0;
     QTimer::singleShot(static_cast<int>(wait / 1000000) + 20, this, [this] {
       if (window_ && !windowShown_ && !PreparedFiles()) {
         DropWindow();

@@ -96,6 +96,17 @@ class ResidentLauncher : public QObject {
     platform::SystemProcessStarter real;
   };
 
+  // The launcher keys as start-up read them last.
+  class RecordedSettings : public SettingsAccess {
+   public:
+    LauncherSettings Read(const std::string& path) override { return *(last = real.Read(path)); }
+    void WriteGeometry(const std::string& path, const WindowGeometry& geometry) override {
+      real.WriteGeometry(path, geometry);
+    }
+    SystemSettingsAccess real;
+    std::optional<LauncherSettings> last;
+  };
+
   void ServeNow(const ResidentRequest& request);
   void PrepareNext();
   // Destroys the window, keeping the thread that builds its list's index.
@@ -104,9 +115,11 @@ class ResidentLauncher : public QObject {
   bool PreparedFits(const ResidentRequest& request);
   // Neither file of the prepared window changed since it was built.
   bool PreparedFiles();
+  // The settings file still holds the launcher keys the prepared window read.
+  bool PreparedSettings();
 
   ProgramFiles programFiles_;
-  SystemSettingsAccess settings_;
+  RecordedSettings settings_;
   FileWatch watch_;
   CachedLauncherFiles files_{watch_};
   HeldMessages messages_;
@@ -121,6 +134,7 @@ class ResidentLauncher : public QObject {
   std::vector<std::string> windowArguments_;
   std::string windowDirectory_;  // the current directory it was built in
   FileReading settingsReading_;
+  std::optional<LauncherSettings> preparedSettings_;  // what the window's start-up read
   FileReading entryListReading_;
 
   std::deque<ResidentRequest> waiting_;  // taken while another was served
