@@ -484,7 +484,8 @@ table() {
     # Wall-clock time until idle, then the CPU time of the window thread meanwhile (medians).
     function ready_cell(k) {
       if (!stats(k SUBSEP "ready")) return "–"
-      return sprintf("%.1f (%.1f–%.1f), CPU %.1f", MED, MIN, MAX, med(k SUBSEP "readycpu"))
+      return sprintf("%.1f (%.1f–%.1f), CPU %.1f, work %.1f", MED, MIN, MAX, med(k SUBSEP "readycpu"),
+                     med(k SUBSEP "work"))
     }
     function ratio(a, b) { return (a > 0 && b > 0) ? sprintf("%.2f", a / b) : "–" }
     $3 == "resident-steady" {
@@ -502,6 +503,7 @@ table() {
       add(k SUBSEP "key", field($5, "key_ms"))
       add(k SUBSEP "ready", field($5, "ready_ms"))
       add(k SUBSEP "readycpu", field($5, "ready_cpu_ms"))
+      add(k SUBSEP "work", field($5, "work_ms"))
       if (field($5, "late_adopt") == "1") late[k]++
     }
     END {

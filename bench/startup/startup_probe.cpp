@@ -59,6 +59,10 @@
 // `quiet` ms; ready_ms is from the target's going to the last growth seen (a resident
 // launcher's window thread building its next window), ready_cpu_ms the CPU time the thread
 // used meanwhile (it may also have been woken by events unrelated to the next window).
+// work_ms is from the target's going to the end of the thread's first busy stretch, the last
+// growth before the first pause of 50 ms: the work done on the close itself, apart from later
+// wake-ups (Qt's X11 platform wakes a program 100 ms after its focused window goes, to tell
+// that no window of it is active any more).
 // A program that maps its window straight after creating it (or a loaded machine that keeps the
 // probe waiting) can have it mapped before the probe's set-up requests for it are processed (the
 // line then says late_adopt=1). The server's
@@ -247,7 +251,7 @@ class Probe {
   long hwm_start_kb_ = -1, hwm_kb_ = -1, rss_kb_ = -1, maxrss_kb_ = -1;
   bool target_gone_ = false;
   bool closed_ = false;
-  double t_gone_ = -1, t_ready_ = -1;
+  double t_gone_ = -1, t_ready_ = -1, t_work_ = -1;
   double ready_cpu_ms_ = -1;  // CPU time the thread used meanwhile
 };
 
@@ -599,6 +603,9 @@ long long thread_cpu_ns(int pid) {
   return ns;
 }
 
+// The pause that ends the thread's first busy stretch after the close (work_ms).
+constexpr double kWorkPauseMs = 50;
+
 void Probe::wait_ready() {
   long long last = thread_cpu_ns(opt_.ready_pid);
   if (last < 0 || t_gone_ < 0) return;
@@ -613,11 +620,13 @@ void Probe::wait_ready() {
     if (cpu != last) {
       last = cpu;
       t_last_growth = t;
-    } else if (t - t_last_growth >= opt_.quiet_ms) {
-      break;
+    } else {
+      if (t_work_ < 0 && t - t_last_growth >= kWorkPauseMs) t_work_ = t_last_growth;
+      if (t - t_last_growth >= opt_.quiet_ms) break;
     }
   }
   t_ready_ = t_last_growth;
+  if (t_work_ < 0) t_work_ = t_last_growth;
   ready_cpu_ms_ = static_cast<double>(last - first) / 1e6;
 }
 
@@ -653,7 +662,7 @@ void Probe::report(bool ok, const std::string& why) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", t_ready_ - t_gone_);
     ready_ms = buf;
-    std::snprintf(buf, sizeof buf, " ready_cpu_ms=%.2f", ready_cpu_ms_);
+    std::snprintf(buf, sizeof buf, " ready_cpu_ms=%.2f work_ms=%.2f", ready_cpu_ms_, t_work_ - t_gone_);
     ready_ms += buf;
   }
   std::printf(
