@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/support/system_line_ends.h"
 #include "tests/support/temp_dir.h"
 #include "common/text.h"
@@ -90,6 +92,33 @@ LauncherSettings EditedSettings() {
   s.combo_down = 1;
   s.downcount = 8;
   return s;
+}
+
+// Settings compare equal only when every key is: one changed key makes them
+// differ, whichever it is.
+TEST(LauncherSettingsEquality, EveryKeyCounts) {
+  const std::vector<void (*)(LauncherSettings&)> changes = {
+      [](LauncherSettings& s) { s.app_path += "x"; },
+      [](LauncherSettings& s) { s.dat_path += "x"; },
+      [](LauncherSettings& s) { s.shift_app_path += "x"; },
+      [](LauncherSettings& s) { s.Edit_path += "x"; },
+      [](LauncherSettings& s) { ++s.title_inifile; },
+      [](LauncherSettings& s) { ++s.title_inifile_name; },
+      [](LauncherSettings& s) { s.title_inifile_namestring += "x"; },
+      [](LauncherSettings& s) { ++s.title_combo_value; },
+      [](LauncherSettings& s) { ++s.Width; },
+      [](LauncherSettings& s) { ++s.Top; },
+      [](LauncherSettings& s) { ++s.Left; },
+      [](LauncherSettings& s) { ++s.combo_down; },
+      [](LauncherSettings& s) { ++s.downcount; },
+  };
+  const LauncherSettings base;
+  EXPECT_TRUE(base == LauncherSettings());
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    LauncherSettings changed;
+    changes[i](changed);
+    EXPECT_TRUE(base != changed) << "key " << i;
+  }
 }
 
 TEST(WriteSettings, EachProgramWritesItsKeysInItsOrder) {
