@@ -1,4 +1,4 @@
-// File access the core needs: existence checks, whole-file reads, the atomic
+// File access the core needs: existence checks, whole-file and piecewise reads, the atomic
 // replacement of a file's content, and the lock that makes a load, change and
 // replacement exclusive.
 #pragma once

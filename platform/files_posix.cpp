@@ -253,44 +253,6 @@ bool PathExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path) {
-  // Without blocking: opening a FIFO would otherwise wait for a writer.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    ThrowErrno(errno, path);
-  }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) ThrowErrno(errno, path);
-  if (S_ISDIR(info.st_mode)) ThrowErrno(EISDIR, path);
-  if (!S_ISREG(info.st_mode)) throw std::system_error(NotARegularFile(), path);
-  // One byte more than the size, so that a full buffer tells that the file
-  // grew, and one for the NUL after the content. A read may return less than
-  // asked for (Linux never returns more than 0x7ffff000 bytes at once): only
-  // a read that returns nothing is the end of the file.
-  LargeBuffer content(static_cast<std::size_t>(info.st_size) + 2);
-  const FileSystemCalls& calls = CurrentFileSystemCalls();
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == content.size() - 1) {
-      // The file grew since fstat: make room and read on.
-      LargeBuffer larger(content.size() * 2);
-      std::memcpy(larger.data(), content.data(), filled);
-      content = std::move(larger);
-    }
-    const ssize_t got = calls.read(fd.get(), content.data() + filled, content.size() - 1 - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, path);
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  content.data()[filled] = '\0';
-  content.SetSize(filled);
-  return content;
-}
-
 std::optional<FileReader> FileReader::Open(const std::string& path) {
   // Without blocking: opening a FIFO would otherwise wait for a writer.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));

@@ -337,53 +337,11 @@ bool FileExists(const std::string& path) {
 
 bool PathExists(const std::string& path) { return FinalAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
-std::optional<LargeBuffer> ReadWholeFileToBuffer(const std::string& path) {
-  const std::wstring wide = Widen(path);
-  // Others may read the file meanwhile, or replace it, but not write it.
-  Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file.valid()) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      ThrowCondition(std::errc::is_a_directory, path);
-    }
-    ThrowSystemError(error, path);
-  }
-  // A console, a pipe or a device is never read: it may never end.
-  if (GetFileType(file.get()) != FILE_TYPE_DISK) throw std::system_error(NotARegularFile(), path);
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size)) ThrowSystemError(GetLastError(), path);
-  // One byte more than the size, so that a full buffer tells that the file
-  // grew, and one for the NUL after the content. ReadFile takes at most a
-  // DWORD's worth at once and may return less than asked for: only a read
-  // that returns nothing is the end of the file.
-  LargeBuffer content(static_cast<std::size_t>(size.QuadPart) + 2);
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == content.size() - 1) {  // the file grew since its size was taken
-      LargeBuffer larger(content.size() * 2);
-      std::memcpy(larger.data(), content.data(), filled);
-      content = std::move(larger);
-    }
-    const std::size_t room = content.size() - 1 - filled;
-    const DWORD chunk = room > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(room);
-    DWORD got = 0;
-    if (!ReadFile(file.get(), content.data() + filled, chunk, &got, nullptr)) ThrowSystemError(GetLastError(), path);
-    if (got == 0) break;  // the end of the file
-    filled += got;
-  }
-  content.data()[filled] = '\0';
-  content.SetSize(filled);
-  return content;
-}
-
 std::optional<FileReader> FileReader::Open(const std::string& path) {
   const std::wstring wide = Widen(path);
   // Others may read the file meanwhile, or replace it, but not write it.
   Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.valid()) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
