@@ -31,7 +31,7 @@ bool FileExists(const std::string& path);
 // cannot be looked up.
 bool PathExists(const std::string& path);
 
-// The whole content of the regular file at `path`, read with one read call
+// The whole content of the regular file at `path`, read through a FileReader
 // into one buffer. std::nullopt when nothing exists there. Throws
 // std::system_error (with the path in its message) when the file exists but
 // cannot be read, EISDIR for a directory and NotARegularFile() for anything
