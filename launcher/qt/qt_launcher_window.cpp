@@ -136,7 +136,14 @@ QtLauncherWindow::QtLauncherWindow(const LauncherServices& services, ProgramFile
   // and the input method with them, stay with the field; the list follows
   // what the field does, and the mouse still chooses from it.
   QWidget* listWindow = combo_->view()->window();
-  listWindow->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+  Qt::WindowFlags listFlags = Qt::ToolTip | Qt::FramelessWindowHint;
+  // Qt's X11 back end keeps a tool tip window above the others by adding
+  // this hint to the flags it gives the native window, then takes the hint
+  // for a change of the flags and, at the first show, destroys the native
+  // window made ahead (PrepareForTyping) to make it again: at the first
+  // keystroke. Given from the start it changes nothing else.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) listFlags |= Qt::WindowStaysOnTopHint;
+  listWindow->setWindowFlags(listFlags);
   listWindow->setAttribute(Qt::WA_ShowWithoutActivating);
   listWindow->installEventFilter(this);
   listWindow_ = listWindow;
