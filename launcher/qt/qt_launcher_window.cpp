@@ -319,28 +319,61 @@ void QtLauncherWindow::paintEvent(QPaintEvent* event) {
   // The name index of a long list, the popup's native window and its first
   // drawing each take a noticeable moment the first time: do them once the
   // window is on screen, before the user has typed, rather than delaying the
-  // window or the first keystroke.
-  QTimer::singleShot(0, this, [this] { PrepareForTyping(); });
+  // window. One step per turn of the event loop: a key typed as the window
+  // appears waits for the step under way, not for all of them (what it needs
+  // of a step not yet taken, dropping the list down does itself).
+  QTimer::singleShot(0, this, [this] { PrepareStepByStep(); });
+}
+
+void QtLauncherWindow::StartIndexBeforeLookups() {
+  // A key may come before the first step: without the index's thread, its
+  // lookup would build the index itself.
+  if (prepared_ == Preparation::kNothing && lookupsScheduled_) PrepareNextStep();
+}
+
+void QtLauncherWindow::PrepareStepByStep() {
+  if (PrepareNextStep()) QTimer::singleShot(0, this, [this] { PrepareStepByStep(); });
 }
 
 void QtLauncherWindow::PrepareForTyping() {
-  if (closed_ || preparedForTyping_) return;
-  preparedForTyping_ = true;
   lookupsScheduled_ = true;
-  // The name index is built on a thread of its own (150-250 ms at a million
-  // lines, seconds for a list of gigabytes); keys typed meanwhile are
-  // completed from the lines themselves.
-  if (launcher_->Entries() != nullptr) {
-    try {
-      indexThread_ = EntryList::PrepareLookupsOnThread(launcher_->SharedEntries());
-    } catch (const std::system_error&) {
-      // Without a thread the first lookup builds the index.
-    }
+  while (PrepareNextStep()) {
   }
+}
+
+bool QtLauncherWindow::PrepareNextStep() {
+  if (closed_) return false;
   QAbstractItemView* view = combo_->view();
-  view->doItemsLayout();
-  MakeNativeWindow(*view->window());
-  PrepareDropDownDrawing();
+  switch (prepared_) {
+    case Preparation::kNothing:
+      prepared_ = Preparation::kIndex;
+      // The name index is built on a thread of its own (150-250 ms at a
+      // million lines, seconds for a list of gigabytes); keys typed meanwhile
+      // are completed from the lines themselves.
+      if (launcher_->Entries() != nullptr) {
+        try {
+          indexThread_ = EntryList::PrepareLookupsOnThread(launcher_->SharedEntries());
+        } catch (const std::system_error&) {
+          // Without a thread the first lookup builds the index.
+        }
+      }
+      return true;
+    case Preparation::kIndex:
+      prepared_ = Preparation::kListWindow;
+      // A list already dropped down has both.
+      if (!view->window()->isVisible()) {
+        view->doItemsLayout();
+        MakeNativeWindow(*view->window());
+      }
+      return true;
+    case Preparation::kListWindow:
+      prepared_ = Preparation::kDone;
+      PrepareDropDownDrawing();
+      return false;
+    case Preparation::kDone:
+      return false;
+  }
+  return false;
 }
 
 void QtLauncherWindow::PrepareDropDownDrawing() {
@@ -455,6 +488,7 @@ bool QtLauncherWindow::eventFilter(QObject* watched, QEvent* event) {
 bool QtLauncherWindow::HandleKey(QKeyEvent* event, bool inPopup) {
   // A closed window serves no more keys.
   if (closed_) return true;
+  StartIndexBeforeLookups();
   const Modifiers modifiers = ModifiersOf(event->modifiers());
 
   int key = VirtualKeyOf(*event);
@@ -504,6 +538,7 @@ bool QtLauncherWindow::HandleKey(QKeyEvent* event, bool inPopup) {
 
 bool QtLauncherWindow::HandleInputMethod(QInputMethodEvent* event, bool inPopup) {
   if (closed_) return true;
+  StartIndexBeforeLookups();
   if (event->commitString().isEmpty()) {
     // Pre-edit only: the field shows the composition; nothing is searched.
     if (!inPopup) return false;

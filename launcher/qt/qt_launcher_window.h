@@ -58,8 +58,8 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   // What the first keystroke would otherwise wait for: the entry list's name
   // index (on a thread of its own), the drop-down list's native window and a
   // first drawing of it (its layout costs nothing at any length). Runs by itself once the
-  // window has first been painted; a window built ahead of time and kept
-  // hidden calls it beforehand. Runs once.
+  // window has first been painted, a step at a time; a window built ahead of
+  // time and kept hidden calls it beforehand. Each step runs once.
   void PrepareForTyping();
 
   // Hands over the thread that builds the entry list's index, when this
@@ -111,6 +111,14 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   // Sizes the hidden drop-down list as it will drop down and draws it once
   // off screen, so that the first drop-down finds the drawing caches filled.
   void PrepareDropDownDrawing();
+  // The steps of PrepareForTyping, in order.
+  enum class Preparation { kNothing, kIndex, kListWindow, kDone };
+  // Takes the next step of PrepareForTyping; true while steps remain.
+  bool PrepareNextStep();
+  // The next step, and another turn of the event loop for each one after it.
+  void PrepareStepByStep();
+  // Takes the first step (the index's thread) when it is due and not taken.
+  void StartIndexBeforeLookups();
   bool PopupShown() const;
   void OnTextChanged();
   // Client size for the stored outer width and the fixed outer height, with
@@ -135,7 +143,7 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   bool autoDropDown_ = true;
   bool closed_ = false;
   bool lookupsScheduled_ = false;    // PrepareForTyping is due (after the first paint) or done
-  bool preparedForTyping_ = false;   // PrepareForTyping has run
+  Preparation prepared_ = Preparation::kNothing;  // the steps of PrepareForTyping taken
   std::thread indexThread_;         // building it
   int editDepth_ = 0;        // inside EditField: changes are gathered
   bool changedInEdit_ = false;
