@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/settings_file.h"
@@ -115,6 +117,7 @@ class LauncherWindowTest : public QObject {
   void dropDownLineCountFollowsComboDown();
   void typingCompletesAndDropsTheListDown();
   void typingRightAfterActivationKeepsTheCompletion();
+  void keyBeforeThePreparationLeavesTheIndexToItsThread();
   void completionKeepsTypedCaseAndSkipsWhatDoesNotMatch();
   void backspaceEditsWithoutCompleting();
   void inputMethodCompletesOnlyCommittedText();
@@ -209,6 +212,24 @@ void LauncherWindowTest::typingRightAfterActivationKeepsTheCompletion() {
   rig.Type("ma");
   QCOMPARE(rig.field()->text(), QStringLiteral("mail"));
   QCOMPARE(rig.field()->selectedText(), QStringLiteral("il"));
+}
+
+// A key that comes once the window is painted but before the preparation
+// for typing has had a turn of the event loop: its lookup leaves the index
+// to a thread of its own, started then, instead of building it itself (at a
+// million names, a wait the key would show).
+void LauncherWindowTest::keyBeforeThePreparationLeavesTheIndexToItsThread() {
+  Rig rig(Settings());
+  rig.window->show();
+  // The first painting, with no turn of the event loop after it.
+  QPaintEvent paint(rig.window->rect());
+  QCoreApplication::sendEvent(rig.window.get(), &paint);
+  rig.Type("ma");
+  QCOMPARE(rig.field()->text(), QStringLiteral("mail"));
+  QCOMPARE(rig.field()->selectedText(), QStringLiteral("il"));
+  std::thread index = rig.window->TakeIndexThread();
+  QVERIFY2(index.joinable(), "the first lookup built the index itself");
+  index.join();
 }
 
 void LauncherWindowTest::completionKeepsTypedCaseAndSkipsWhatDoesNotMatch() {
