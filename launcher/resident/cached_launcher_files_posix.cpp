@@ -27,7 +27,9 @@ std::shared_ptr<const EntryList> CachedLauncherFiles::LoadEntryList(const std::s
   entries_.reset();  // the old list goes before the new one is read
   // Taken before the read: a change during the read shows at the next load.
   FileReading reading = ReadingOf(watch_, absolute);
-  std::shared_ptr<const EntryList> loaded = SystemLauncherFiles::LoadEntryList(path);
+  // By its absolute path: the list reads its values back from the file
+  // later, when the launcher may serve a request from another folder.
+  std::shared_ptr<const EntryList> loaded = SystemLauncherFiles::LoadEntryList(absolute);
   ++loads_;
   path_ = absolute;
   reading_ = reading;

@@ -614,19 +614,39 @@ TEST(CachedLauncherFiles, SeesTwoEditsWithinOneSecondOfCoarseTimes) {
   CoarseWatch watch;
   CachedLauncherFiles files(watch);
   watch.Edit(path, "mail=/var/mail\n");  // at 100.2 s
-  EXPECT_EQ(files.LoadEntryList(path)->ValueOf("mail"), "/var/mail");
+  EXPECT_EQ(files.LoadEntryList(path)->Name(0), "mail");
   watch.now = 100700;
-  watch.Edit(path, "mail=/var/post\n");  // at 100.7 s: the same signature
+  watch.Edit(path, "post=/var/mail\n");  // at 100.7 s: the same signature
   watch.now = 100900;
-  EXPECT_EQ(files.LoadEntryList(path)->ValueOf("mail"), "/var/post");
+  EXPECT_EQ(files.LoadEntryList(path)->Name(0), "post");
+  EXPECT_EQ(files.Loads(), 2);
 
   // Once a reading comes well after the last edit, the list is kept.
   watch.now = 104000;
   files.LoadEntryList(path);
   const int loads = files.Loads();
   watch.now = 105000;
-  EXPECT_EQ(files.LoadEntryList(path)->ValueOf("mail"), "/var/post");
+  EXPECT_EQ(files.LoadEntryList(path)->Name(0), "post");
   EXPECT_EQ(files.Loads(), loads);
+}
+
+// The list is loaded by its absolute path: its values are read back from
+// that file while the launcher serves a request from another folder.
+TEST(CachedLauncherFiles, AListLoadedByARelativePathReadsItsValuesFromThatFile) {
+  TempDir dir;
+  dir.Write("rel.dat", "mail=/var/mail\n");
+  const std::string elsewhere = dir.File("elsewhere");
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+  char previous[4096];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+  CachedLauncherFiles files;
+  const auto list = files.LoadEntryList("rel.dat");
+  ASSERT_EQ(::chdir(elsewhere.c_str()), 0);
+  std::string value;
+  EXPECT_NO_THROW(value = list->ValueOf("mail"));
+  EXPECT_EQ(value, "/var/mail");
+  ASSERT_EQ(::chdir(previous), 0);
 }
 
 TEST(FileSignature, ChangedUnlessOlderThanTheReadingByTheGranularity) {
