@@ -1,6 +1,6 @@
 // The lines of an entry list's text, one at a time, from text in memory or
 // from a file read piece by piece, so that a file of any size is gone through
-// in a buffer of its own size's fraction.
+// with a buffer of kChunk bytes (more only for a longer line).
 //
 // Lines end at CR LF, LF or CR alone; a NUL byte ends the text; a line end at
 // the very end adds no empty line; an empty text has no lines.
