@@ -38,7 +38,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -640,16 +639,16 @@ std::size_t EntryList::FindName(const std::string& key) const {
       return CompareToKey(codePage, byteKey, KeyText(at), key) == Order::kEqual;
     });
   }
+  // Equal keys are in file order: the first of them is the line.
   const platform::LargeArray<std::uint32_t>& sorted = index->sortedByName;
-  const auto first = std::partition_point(sorted.begin(), sorted.end(), [&](std::uint32_t at) {
+  const auto found = std::partition_point(sorted.begin(), sorted.end(), [&](std::uint32_t at) {
     return CompareToKey(codePage, byteKey, KeyText(at), key) == Order::kLess;
   });
-  const auto last = std::partition_point(first, sorted.end(), [&](std::uint32_t at) {
-    return CompareToKey(codePage, byteKey, KeyText(at), key) == Order::kEqual;
-  });
-  if (first == last) return npos;
-  return FirstLine(*index, static_cast<std::size_t>(first - sorted.begin()),
-                   static_cast<std::size_t>(last - sorted.begin()));
+  if (found == sorted.end() || CompareToKey(codePage, byteKey, KeyText(*found), key) != Order::kEqual) {
+    return npos;
+  }
+  const std::uint32_t* starts = lineStarts_.data();
+  return static_cast<std::size_t>(std::lower_bound(starts, starts + lines_ + 1, *found) - starts);
 }
 
 namespace {
@@ -675,7 +674,10 @@ std::string EntryList::ReadValue(std::size_t line, const std::string& key) const
   const std::uint32_t mark = marks_[line / kMarkEvery];
   const std::size_t skip = line % kMarkEvery;
   if (path_.empty()) {
-    LineReader lines(text_, mark);
+    // The mark's lines only, up to the next mark.
+    const std::size_t block = line / kMarkEvery + 1;
+    const std::size_t end = block < marks_.size() ? marks_[block] : text_.size();
+    LineReader lines(std::string_view(text_).substr(mark, end - mark));
     return ValueAt(lines, skip, Name(line)).value_or(std::string());
   }
   std::optional<platform::FileReader> file = platform::FileReader::Open(path_);
