@@ -219,6 +219,18 @@ void UniformRowView::updateGeometries() {
 
 void UniformRowView::scrollContentsBy(int, int) { viewport()->update(); }
 
+void UniformRowView::verticalScrollbarValueChanged(int value) {
+  // The base looks for the row now under the pointer, asking the window
+  // system where the pointer is (on X11 a round trip, at every scroll: the
+  // list scrolls to the completed name at each keystroke). A pointer
+  // outside the rows is over none of them.
+  if (viewport()->underMouse()) {
+    QAbstractItemView::verticalScrollbarValueChanged(value);
+  } else if (model() != nullptr && value == verticalScrollBar()->maximum() && model()->canFetchMore(rootIndex())) {
+    model()->fetchMore(rootIndex());
+  }
+}
+
 void UniformRowView::paintEvent(QPaintEvent* event) {
   const int rows = Rows();
   const int height = RowHeight();

@@ -54,6 +54,7 @@ class UniformRowView : public QAbstractItemView {
   void initViewItemOption(QStyleOptionViewItem* option) const override;
   void updateGeometries() override;
   void scrollContentsBy(int dx, int dy) override;
+  void verticalScrollbarValueChanged(int value) override;
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
   void rowsInserted(const QModelIndex& parent, int start, int end) override;
