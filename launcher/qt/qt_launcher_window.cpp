@@ -335,6 +335,23 @@ void QtLauncherWindow::PrepareStepByStep() {
   if (PrepareNextStep()) QTimer::singleShot(0, this, [this] { PrepareStepByStep(); });
 }
 
+void QtLauncherWindow::PrepareForShowing() {
+  winId();
+  if (QBackingStore* store = backingStore()) store->resize(size());
+}
+
+void QtLauncherWindow::ExpectFrame(QMargins frame) {
+  expectedFrame_ = frame;
+  FitOuterSize();
+}
+
+QMargins QtLauncherWindow::Frame() const {
+  const QRect frame = frameGeometry();
+  const QRect client = geometry();
+  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+          frame.bottom() - client.bottom()};
+}
+
 void QtLauncherWindow::PrepareForTyping() {
   lookupsScheduled_ = true;
   while (PrepareNextStep()) {
@@ -386,7 +403,10 @@ void QtLauncherWindow::PrepareDropDownDrawing() {
   const int rows = std::min(combo_->maxVisibleItems(), model_->rowCount());
   if (rows <= 0) return;
   const int height = rows * view->sizeHintForRow(0) + (popup->height() - view->height());
-  popup->resize(combo_->width(), height);
+  // As wide as the field, which fills the window's client area. (The field
+  // is sized by the window's resize event, which a hidden window has only
+  // at its show: until then the field's own width is stale.)
+  popup->resize(width(), height);
   // Drawing it once, into its own back buffer while it is hidden, fills the
   // style's caches for the scroll bar and the glyph cache for the list's
   // font, and has the memory of that buffer allocated and touched: the first
@@ -418,10 +438,11 @@ void QtLauncherWindow::resizeEvent(QResizeEvent* event) {
 void QtLauncherWindow::FitOuterSize() {
   // Being restored from the compositor's maximizing: the size is its.
   if (maximizeRefusal_ != nullptr && maximizeRefusal_->Active()) return;
-  const QRect frame = frameGeometry();
-  const QRect client = geometry();
-  const int frameWidth = frame.width() - client.width();
-  const int frameHeight = frame.height() - client.height();
+  QMargins frame = Frame();
+  if (!frame.isNull()) frameKnown_ = true;
+  if (!frameKnown_) frame = expectedFrame_;
+  const int frameWidth = frame.left() + frame.right();
+  const int frameHeight = frame.top() + frame.bottom();
   // A tall frame (a client-side title bar on Wayland, a scaled-down frame at
   // a high scale) may leave less than the field needs: the field keeps its
   // full height and the window grows instead.

@@ -19,6 +19,7 @@
 // only once the focus is on another window.
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -61,6 +62,22 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   // window has first been painted, a step at a time; a window built ahead of
   // time and kept hidden calls it beforehand. Each step runs once.
   void PrepareForTyping();
+
+  // For a window built ahead of time and kept hidden: its native window and
+  // its back buffer (on X11 shared memory the server is asked for, a round
+  // trip) made now, at the size it shows at, so that its first painting
+  // after show() waits for neither.
+  void PrepareForShowing();
+
+  // The window manager's frame around this program's last window, for a
+  // window built hidden: it has no frame until it is mapped, so it would be
+  // mapped at its whole outer size, then framed and shrunk by the frame
+  // (drawn twice, its back buffer made twice). Sized for the expected frame
+  // until its own is known, it is mapped at the size it keeps.
+  void ExpectFrame(QMargins frame);
+  // The frame around the window as the window system has it now (none
+  // before it is mapped, none without a window manager).
+  QMargins Frame() const;
 
   // Hands over the thread that builds the entry list's index, when this
   // window started it (otherwise a thread that is not joinable), to an owner
@@ -139,6 +156,8 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   std::unique_ptr<Launcher> launcher_;
 
   int outerWidth_ = 200;
+  QMargins expectedFrame_;   // ExpectFrame's, taken while frameKnown_ is false
+  bool frameKnown_ = false;  // the window system has given the window its frame
   WindowGeometry applied_;   // as read from the settings file
   bool autoDropDown_ = true;
   bool closed_ = false;

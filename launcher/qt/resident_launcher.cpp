@@ -85,6 +85,7 @@ std::unique_ptr<QtLauncherWindow> ResidentLauncher::BuildWindow(
   settings_.last.reset();
   auto window = std::make_unique<QtLauncherWindow>(
       LauncherServices{settings_, files_, messages_, processes_}, programFiles_, arguments);
+  window->ExpectFrame(lastFrame_);
   window->installEventFilter(this);
   windowArguments_ = arguments;
   windowDirectory_ = CurrentDirectory();
@@ -169,7 +170,7 @@ void ResidentLauncher::PrepareNext() {
     DropWindow();
     return;
   }
-  window_->winId();  // the native window, made now rather than at the request
+  window_->PrepareForShowing();
   window_->PrepareForTyping();
   if (!Unchanged(watch_, window_->launcher().EntryListPath(), entryListReading_)) {
     // An entry list written just now cannot yet be told from one edited
@@ -187,6 +188,7 @@ void ResidentLauncher::PrepareNext() {
 
 bool ResidentLauncher::eventFilter(QObject* watched, QEvent* event) {
   if (window_ && watched == window_.get() && event->type() == QEvent::Close && windowShown_) {
+    lastFrame_ = window_->Frame();
     // After the window's own close handling (the geometry written), the
     // next window is built.
     QTimer::singleShot(0, this, [this] { PrepareNext(); });

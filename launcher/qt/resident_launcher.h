@@ -25,6 +25,7 @@
 // was built in.
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <deque>
 #include <functional>
@@ -130,6 +131,7 @@ class ResidentLauncher : public QObject {
   // thread here rather than waiting for it. One per list read.
   std::vector<std::thread> indexThreads_;
   std::unique_ptr<QtLauncherWindow> window_;
+  QMargins lastFrame_;  // the window manager's frame around the last window shown
   bool windowShown_ = false;
   std::vector<std::string> windowArguments_;
   std::string windowDirectory_;  // the current directory it was built in

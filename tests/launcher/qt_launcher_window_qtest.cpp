@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QBackingStore>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QGuiApplication>
@@ -118,6 +119,7 @@ class LauncherWindowTest : public QObject {
   void typingCompletesAndDropsTheListDown();
   void typingRightAfterActivationKeepsTheCompletion();
   void keyBeforeThePreparationLeavesTheIndexToItsThread();
+  void windowPreparedHiddenDrawsAheadAtTheSizesItShowsAt();
   void completionKeepsTypedCaseAndSkipsWhatDoesNotMatch();
   void backspaceEditsWithoutCompleting();
   void inputMethodCompletesOnlyCommittedText();
@@ -230,6 +232,35 @@ void LauncherWindowTest::keyBeforeThePreparationLeavesTheIndexToItsThread() {
   std::thread index = rig.window->TakeIndexThread();
   QVERIFY2(index.joinable(), "the first lookup built the index itself");
   index.join();
+}
+
+// A window built ahead and kept hidden, as the resident launcher keeps one,
+// expecting the frame its last window had: the back buffers made beforehand
+// are the ones its first showing and its first drop-down paint into, not
+// buffers of another size made again then. (Its field has the window's width
+// only from the window's show on; its frame only from its mapping.)
+void LauncherWindowTest::windowPreparedHiddenDrawsAheadAtTheSizesItShowsAt() {
+  QMargins frame;
+  {
+    Rig last(Settings());
+    QVERIFY(last.Show());
+    frame = last.window->Frame();
+  }
+  Rig rig(Settings());
+  rig.window->ExpectFrame(frame);
+  rig.window->PrepareForShowing();
+  rig.window->PrepareForTyping();
+  QWidget* list = rig.combo()->view()->window();
+  QVERIFY(rig.window->backingStore() != nullptr && list->backingStore() != nullptr);
+  const QSize window = rig.window->backingStore()->size();
+  const QSize listDrawn = list->backingStore()->size();
+  QCOMPARE(window, rig.window->size());
+  QVERIFY(rig.Show());
+  rig.Type("m");
+  QVERIFY(rig.popupShown());
+  QCOMPARE(rig.window->size(), window);
+  QCOMPARE(list->size(), listDrawn);
+  QCOMPARE(list->width(), rig.combo()->width());
 }
 
 void LauncherWindowTest::completionKeepsTypedCaseAndSkipsWhatDoesNotMatch() {
