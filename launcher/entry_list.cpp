@@ -48,6 +48,7 @@
 
 #include "launcher/line_reader.h"
 #include "platform/files.h"
+#include "platform/thread_priority.h"
 
 namespace dartlaunch {
 namespace {
@@ -511,6 +512,7 @@ std::thread EntryList::PrepareLookupsOnThread(std::shared_ptr<const EntryList> l
   Index& index = *list->index_;
   try {
     return std::thread([list = std::move(list)] {
+      platform::LowerCurrentThreadPriority();
       try {
         list->PrepareLookups();
       } catch (const std::bad_alloc&) {

@@ -74,8 +74,9 @@ class EntryList {
   // do it themselves when needed. Throws std::bad_alloc when memory runs out.
   void PrepareLookups() const;
 
-  // PrepareLookups on a thread of its own, which keeps `list` alive until it
-  // is done; join the thread before the program ends. From this call on,
+  // PrepareLookups on a thread of its own, at the lowest priority (the
+  // window's thread and the display server go first), which keeps `list`
+  // alive until it is done; join the thread before the program ends. From this call on,
   // lookups do not wait for the index: until it is complete they go through
   // the lines in file order, which costs time in proportion to where the
   // first match is, so a window stays responsive while a long list's index is
