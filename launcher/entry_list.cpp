@@ -669,24 +669,40 @@ std::optional<std::string> ValueAt(LineReader& lines, std::size_t skip, std::str
   return std::string(line.substr(name.size() + 1));
 }
 
+// Bytes [begin, end) of `file`, fewer where the file ends before.
+std::string ReadRange(platform::FileReader& file, std::uint64_t begin, std::uint64_t end) {
+  std::string bytes(static_cast<std::size_t>(end - begin), '\0');
+  file.Seek(begin);
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const std::size_t got = file.Read(bytes.data() + filled, bytes.size() - filled);
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
 }  // namespace
 
-// The value of `line`, found through `key`, read back from where the values are.
+// The value of `line`, found through `key`, read back from where the values
+// are: the lines from its mark up to the next mark.
 std::string EntryList::ReadValue(std::size_t line, const std::string& key) const {
-  const std::uint32_t mark = marks_[line / kMarkEvery];
-  const std::size_t skip = line % kMarkEvery;
+  const std::size_t block = line / kMarkEvery;
+  const std::uint64_t begin = marks_[block];
+  const std::uint64_t loadedEnd = path_.empty() ? text_.size() : stamp_.size;
+  const std::uint64_t end = block + 1 < marks_.size() ? marks_[block + 1] : loadedEnd;
   if (path_.empty()) {
-    // The mark's lines only, up to the next mark.
-    const std::size_t block = line / kMarkEvery + 1;
-    const std::size_t end = block < marks_.size() ? marks_[block] : text_.size();
-    LineReader lines(std::string_view(text_).substr(mark, end - mark));
-    return ValueAt(lines, skip, Name(line)).value_or(std::string());
+    LineReader lines(std::string_view(text_).substr(begin, end - begin));
+    return ValueAt(lines, line % kMarkEvery, Name(line)).value_or(std::string());
   }
   std::optional<platform::FileReader> file = platform::FileReader::Open(path_);
   if (!file) throw std::system_error(ENOENT, std::generic_category(), path_);
   if (file->Stamp() == stamp_) {
-    LineReader lines(*file, mark);
-    if (std::optional<std::string> value = ValueAt(lines, skip, Name(line))) return std::move(*value);
+    const std::string bytes = ReadRange(*file, begin, end);
+    LineReader lines(bytes);
+    std::optional<std::string> value = ValueAt(lines, line % kMarkEvery, Name(line));
+    if (value) return std::move(*value);
   }
   // The file changed since it was loaded: what it says now decides.
   LineReader lines(*file, 0);

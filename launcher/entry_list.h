@@ -76,15 +76,15 @@ class EntryList {
 
   // PrepareLookups on a thread of its own, at the lowest priority (the
   // window's thread and the display server go first), which keeps `list`
-  // alive until it is done; join the thread before the program ends. From this call on,
-  // lookups do not wait for the index: until it is complete they go through
-  // the lines in file order, which costs time in proportion to where the
-  // first match is, so a window stays responsive while a long list's index is
-  // built. Returns a thread that is not joinable, and starts none, when the
-  // index is complete already or an earlier call is building it (so each
-  // window over a list kept between windows need not wait for another's
-  // thread), and for a null `list`. Throws std::system_error when no thread
-  // can be started; the first lookup then builds the index.
+  // alive until it is done; join the thread before the program ends. From
+  // this call on, lookups do not wait for the index: until it is complete
+  // they go through the lines in file order, which costs time in proportion
+  // to where the first match is, so a window stays responsive while a long
+  // list's index is built. Returns a thread that is not joinable, and starts
+  // none, when the index is complete already or an earlier call is building
+  // it (so each window over a list kept between windows need not wait for
+  // another's thread), and for a null `list`. Throws std::system_error when
+  // no thread can be started; the first lookup then builds the index.
   static std::thread PrepareLookupsOnThread(std::shared_ptr<const EntryList> list);
 
  private:

@@ -1,6 +1,6 @@
-// File access the core needs: existence checks, whole-file and piecewise reads, the atomic
-// replacement of a file's content, and the lock that makes a load, change and
-// replacement exclusive.
+// File access the core needs: existence checks, whole-file and piecewise
+// reads, the atomic replacement of a file's content, and the lock that makes
+// a load, change and replacement exclusive.
 #pragma once
 
 #include <chrono>

@@ -161,6 +161,10 @@ TEST(EntryListLoad, ValuesAreReadBackFromTheirLines) {
   const EntryList reference(text, Utf8());
   const EntryList loaded = EntryList::Load(dir.Write("list.dat", text), Utf8());
   ASSERT_EQ(Names(loaded), Names(reference));
+  // Every line of the first blocks a value is read back in, across their ends.
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(loaded.ValueOf("entry" + std::to_string(i)), "/srv/" + std::to_string(i)) << i;
+  }
   for (std::size_t line = 0; line < loaded.Count(); line += 97) {
     const std::string name(loaded.Name(line));
     EXPECT_EQ(loaded.ValueOf(name), reference.ValueOf(name)) << name;
