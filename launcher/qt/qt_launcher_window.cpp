@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "gui/accessible_role.h"
+#include "gui/drawn_ahead.h"
 #include "gui/latin_key.h"
 #include "gui/maximize_refusal.h"
 #include "gui/text_edge.h"
@@ -338,6 +339,8 @@ void QtLauncherWindow::PrepareStepByStep() {
 void QtLauncherWindow::PrepareForShowing() {
   winId();
   if (QBackingStore* store = backingStore()) store->resize(size());
+  if (!drawnAhead_) drawnAhead_ = std::make_unique<gui::DrawnAhead>(*this);
+  drawnAhead_->Draw();
 }
 
 void QtLauncherWindow::ExpectFrame(QMargins frame) {

@@ -36,6 +36,7 @@ class QInputMethodEvent;
 
 namespace dartlaunch {
 namespace gui {
+class DrawnAhead;
 class MaximizeRefusal;
 }
 
@@ -66,7 +67,9 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   // For a window built ahead of time and kept hidden: its native window and
   // its back buffer (on X11 shared memory the server is asked for, a round
   // trip) made now, at the size it shows at, so that its first painting
-  // after show() waits for neither.
+  // after show() waits for neither; on X11 the window is also drawn now,
+  // and that drawing put up as soon as the server maps the window
+  // (gui::DrawnAhead). Call once the window is as it will show.
   void PrepareForShowing();
 
   // The window manager's frame around this program's last window, for a
@@ -169,6 +172,7 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   bool fillingList_ = false; // the list is being filled or emptied: no change
   QTimer* grabWatch_ = nullptr;  // runs while a grab holds activation away
   gui::MaximizeRefusal* maximizeRefusal_ = nullptr;
+  std::unique_ptr<gui::DrawnAhead> drawnAhead_;  // PrepareForShowing's drawing
 };
 
 }  // namespace dartlaunch
