@@ -70,7 +70,8 @@ std::unique_ptr<QWidget> MakeWindow() {
   palette.setColor(QPalette::Window, QColor(kWindowColour));
   window->setPalette(palette);
   window->setAutoFillBackground(true);
-  window->setFixedSize(160, 40);
+  // Odd, so that at a fractional scale its size in pixels is rounded.
+  window->setFixedSize(161, 41);
   window->move(100, 100);
   return window;
 }
