@@ -24,8 +24,8 @@ namespace {
 // of black and white), as 0xRRGGBB.
 constexpr QRgb kWindowColour = 0xc83264;
 
-// Reads the window's middle pixel as the server has it when the window is
-// mapped.
+// Reads the window's middle pixel back from the server: as the window is
+// mapped, and when asked.
 class MapProbe : public QAbstractNativeEventFilter {
  public:
   explicit MapProbe(QWidget& window) : window_(window) {
@@ -40,23 +40,22 @@ class MapProbe : public QAbstractNativeEventFilter {
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) return false;
     const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-    if (map->window != window_.internalWinId()) return false;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11->connection();
-    const xcb_get_image_cookie_t cookie =
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, map->window,
-                      static_cast<int16_t>(window_.width() / 2), static_cast<int16_t>(window_.height() / 2),
-                      1, 1, ~0u);
+    if (map->window == window_.internalWinId()) atMap = PixelNow();
+    return false;
+  }
+
+  // The window's middle pixel as the server has it now, as 0xRRGGBB.
+  QRgb PixelNow() const {
+    xcb_connection_t* connection = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_get_image_cookie_t cookie = xcb_get_image(
+        connection, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(window_.internalWinId()),
+        static_cast<int16_t>(window_.width() / 2), static_cast<int16_t>(window_.height() / 2), 1, 1, ~0u);
     std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
         xcb_get_image_reply(connection, cookie, nullptr), &std::free);
-    if (reply && xcb_get_image_data_length(reply.get()) >= 4) {
-      const uint8_t* bytes = xcb_get_image_data(reply.get());
-      // A 24-bit TrueColor pixel: blue, green, red, pad.
-      atMap = qRgb(bytes[2], bytes[1], bytes[0]) & 0xffffff;
-    } else {
-      atMap = 0xffffffffu;  // unreadable: never the window's colour
-    }
-    return false;
+    if (!reply || xcb_get_image_data_length(reply.get()) < 4) return 0xffffffffu;  // never the colour
+    const uint8_t* bytes = xcb_get_image_data(reply.get());
+    // A 24-bit TrueColor pixel: blue, green, red, pad.
+    return qRgb(bytes[2], bytes[1], bytes[0]) & 0xffffff;
   }
 
  private:
@@ -112,7 +111,8 @@ class DrawnAheadTest : public QObject {
     QCOMPARE(*probe.atMap == kWindowColour, colourAtMap);
     QVERIFY(!ahead.Pending());
     // Qt draws the window itself all the same.
-    QTRY_COMPARE(window->grab().toImage().pixel(5, 5) & 0xffffff, kWindowColour);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_COMPARE(probe.PixelNow(), kWindowColour);
   }
 
   void oneDrawingServesOneMap() {
