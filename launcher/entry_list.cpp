@@ -686,8 +686,10 @@ std::string ReadRange(platform::FileReader& file, std::uint64_t begin, std::uint
 }  // namespace
 
 // The value of `line`, found through `key`, read back from where the values
-// are: the lines from its mark up to the next mark.
-std::string EntryList::ReadValue(std::size_t line, const std::string& key) const {
+// are: the lines from its mark up to the next mark, or the whole file as it is
+// now when it changed since the load (unless `placeOnly`).
+std::optional<std::string> EntryList::ReadValue(std::size_t line, const std::string& key,
+                                                bool placeOnly) const {
   const std::size_t block = line / kMarkEvery;
   const std::uint64_t begin = marks_[block];
   const std::uint64_t loadedEnd = path_.empty() ? text_.size() : stamp_.size;
@@ -698,11 +700,12 @@ std::string EntryList::ReadValue(std::size_t line, const std::string& key) const
   }
   std::optional<platform::FileReader> file = platform::FileReader::Open(path_);
   if (!file) throw std::system_error(ENOENT, std::generic_category(), path_);
-  if (file->Stamp() == stamp_) {
+  const bool unchanged = file->Stamp() == stamp_;
+  if (unchanged || placeOnly) {
     const std::string bytes = ReadRange(*file, begin, end);
     LineReader lines(bytes);
     std::optional<std::string> value = ValueAt(lines, line % kMarkEvery, Name(line));
-    if (value) return std::move(*value);
+    if (value || placeOnly) return value;
   }
   // The file changed since it was loaded: what it says now decides.
   LineReader lines(*file, 0);
@@ -715,7 +718,7 @@ std::string EntryList::ReadValue(std::size_t line, const std::string& key) const
       return std::string(static_cast<const char*>(equals) + 1, text.data() + text.size());
     }
   }
-  return {};
+  return std::string();
 }
 
 std::string EntryList::ValueOf(std::string_view name) const {
@@ -723,7 +726,15 @@ std::string EntryList::ValueOf(std::string_view name) const {
   const std::string key = KeyOf(*codePage_, byteKey_.data(), name);
   const std::size_t line = FindName(key);
   if (line == npos) return {};
-  return ReadValue(line, key);
+  return ReadValue(line, key, false).value_or(std::string());
+}
+
+std::optional<std::string> EntryList::ValueAtItsPlace(std::string_view name) const {
+  if (!index_) return std::string();
+  const std::string key = KeyOf(*codePage_, byteKey_.data(), name);
+  const std::size_t line = FindName(key);
+  if (line == npos) return std::string();
+  return ReadValue(line, key, true);
 }
 
 std::size_t EntryList::FindPrefix(std::string_view prefix) const {

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -66,6 +67,14 @@ class EntryList {
   // from the file (see above): throws std::system_error naming the file when
   // it is gone (ENOENT) or cannot be read.
   std::string ValueOf(std::string_view name) const;
+  // ValueOf for what is asked at every keystroke, which never reads more
+  // than the few lines around the entry's place at the load: the same answer
+  // while the file is unchanged (and for a list made from text); in a file
+  // changed since, the value of the line now at that place when it still
+  // holds the name (an earlier line may have come to hold it too), otherwise
+  // nullopt: only the whole file as it is now could tell. Empty, not
+  // nullopt, for a name the list does not hold. Throws as ValueOf.
+  std::optional<std::string> ValueAtItsPlace(std::string_view name) const;
   // The first line, in file order, whose name starts with `prefix` ignoring
   // case; npos when none does. An empty prefix matches line 0.
   std::size_t FindPrefix(std::string_view prefix) const;
@@ -100,7 +109,9 @@ class EntryList {
   // it; otherwise builds it here (Lookups).
   const Index* ReadyLookups() const;
   std::size_t FindName(const std::string& key) const;
-  std::string ReadValue(std::size_t line, const std::string& key) const;
+  // The value of `line`, found through `key`; with `placeOnly`, nullopt
+  // where ValueOf would read the whole file.
+  std::optional<std::string> ReadValue(std::size_t line, const std::string& key, bool placeOnly) const;
   template <typename Stop>
   std::size_t ScanLines(Stop stop) const;
   void BuildIndex(Index& index) const;

@@ -1,6 +1,8 @@
 #include "launcher/launcher.h"
 
 #include <exception>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -102,14 +104,18 @@ void Launcher::OnCharacter(char32_t& key, bool ctrlDown) {
 
 void Launcher::OnTextChanged() {
   if (!IsOn(settings_.title_combo_value) || !entries_) return;
-  std::string value;
+  std::optional<std::string> value;
   try {
-    value = entries_->ValueOf(window_.FieldText());
+    value = entries_->ValueAtItsPlace(window_.FieldText());
   } catch (const std::system_error&) {
     // The caption only follows the value; Enter says why it cannot be read.
     return;
   }
-  if (auto caption = CaptionForValue(settings_.title_combo_value, value)) SetCaption(std::move(*caption));
+  // An entry list changed under the window would have to be read whole, at
+  // every keystroke, to tell (seconds for a list of gigabytes): the caption
+  // stays instead. Enter reads the file as it is now.
+  if (!value) return;
+  if (auto caption = CaptionForValue(settings_.title_combo_value, *value)) SetCaption(std::move(*caption));
 }
 
 void Launcher::OnDeactivated() { window_.RequestClose(); }

@@ -57,7 +57,9 @@ class Launcher {
   // when the character is consumed.
   void OnCharacter(char32_t& key, bool ctrlDown);
   // The list's text changed: with title_combo_value on, a non-empty value of
-  // the text becomes the caption.
+  // the text becomes the caption. Never reads the whole entry list: in a file
+  // changed since the load the value is looked for only at the entry's place
+  // (EntryList::ValueAtItsPlace), and the caption stays when it is not there.
   void OnTextChanged();
   // The launcher stopped being the active window or application: close.
   void OnDeactivated();

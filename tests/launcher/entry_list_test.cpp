@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -178,26 +179,33 @@ TEST(EntryListLoad, ValuesAreReadBackFromTheirLines) {
 }
 
 // A value is what the file says when it is asked for: a file changed since
-// the load is read as it is now (the names shown stay those loaded).
+// the load is read as it is now (the names shown stay those loaded). Asked at
+// every keystroke, it is looked for only at the entry's place, and a place
+// that no longer holds the name gives no answer rather than a read of the
+// whole file.
 TEST(EntryListLoad, AValueComesFromTheFileAsItIsNow) {
   struct Case {
     const char* what;
     std::string now;    // the file's content after the load of "a=1\nmail=/var/mail\nz=2\n"
     std::string value;  // ValueOf("MAIL")
+    std::optional<std::string> atItsPlace;  // ValueAtItsPlace("MAIL")
   } cases[] = {
-      {"the value changed in its place", "a=1\nmail=/var/post\nz=2\n", "/var/post"},
-      {"lines added before it", "new=0\nnewer=0\na=1\nmail=/var/mail\n", "/var/mail"},
-      {"an earlier line now has the name", "Mail=/first\na=1\nmail=/var/mail\n", "/first"},
-      {"the line is gone", "a=1\nz=2\n", ""},
-      {"the file is empty", "", ""},
+      {"the value changed in its place", "a=1\nmail=/var/post\nz=2\n", "/var/post", "/var/post"},
+      {"lines added before it", "new=0\nnewer=0\na=1\nmail=/var/mail\n", "/var/mail", std::nullopt},
+      {"an earlier line now has the name", "Mail=/first\na=1\nmail=/var/mail\n", "/first", std::nullopt},
+      {"the line is gone", "a=1\nz=2\n", "", std::nullopt},
+      {"the file is empty", "", "", std::nullopt},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
     const std::string path = dir.Write("list.dat", "a=1\nmail=/var/mail\nz=2\n");
     const EntryList list = EntryList::Load(path, Utf8());
+    EXPECT_EQ(list.ValueAtItsPlace("MAIL"), std::optional<std::string>("/var/mail")) << "unchanged";
     std::filesystem::remove(path);  // another file: another identity, whatever the clock says
     dir.Write("list.dat", c.now);
     EXPECT_EQ(list.ValueOf("MAIL"), c.value) << c.what;
+    EXPECT_EQ(list.ValueAtItsPlace("MAIL"), c.atItsPlace) << c.what;
+    EXPECT_EQ(list.ValueAtItsPlace("other"), std::optional<std::string>("")) << c.what << ": not a name of the list";
     EXPECT_EQ(Names(list), (std::vector<std::string>{"a", "mail", "z"})) << c.what;
   }
 }

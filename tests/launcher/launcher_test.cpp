@@ -310,6 +310,29 @@ TEST_F(LauncherTest, EnterWhenTheEntryListFileIsGoneSaysSoAndKeepsTheWindow) {
   EXPECT_NE(launcher->Entries(), nullptr);
 }
 
+// An entry list changed under the window: the caption follows what is still
+// at the entry's place and otherwise stays as it is (no keystroke reads the
+// whole list); Enter starts what the file says now.
+TEST_F(LauncherTest, AListChangedUnderTheWindowKeepsTheCaptionLightAndEnterReadsItNow) {
+  test::TempDir dir;
+  const std::string real = dir.Write("list.dat", "a=1\nmail=/var/mail\n");
+  files.onDisk[kDefaultList] = real;
+  settings.stored.title_combo_value = 1;
+  Start();
+  std::filesystem::remove(real);
+  dir.Write("list.dat", "a=1\nmail=/var/post\n");
+  window.text = "mail";
+  launcher->OnTextChanged();
+  EXPECT_EQ(window.caption, "/var/post") << "the value changed in its place";
+  std::filesystem::remove(real);
+  dir.Write("list.dat", "mail=/first\na=1\nmail=/var/mail\n");
+  window.text = "a";
+  launcher->OnTextChanged();
+  EXPECT_EQ(window.caption, "/var/post") << "the place of \"a\" holds another name now";
+  KeyDown("mail", kKeyEnter);
+  EXPECT_EQ(starter.started, std::vector<std::string>{"open /first"});
+}
+
 TEST_F(LauncherTest, EditorCommandsUseTheDefaultEditorWhenEditPathIsEmpty) {
   settings.stored.dat_path = "/path/list.dat";
   files.contents["/path/list.dat"] = "a=1\n";
