@@ -315,6 +315,13 @@ void QtLauncherWindow::showEvent(QShowEvent* event) {
 
 void QtLauncherWindow::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
+  if (!frameKnown_ && !expectedFrame_.isNull() && testAttribute(Qt::WA_Mapped) && Frame().isNull()) {
+    // On screen (not drawn ahead while hidden) without the frame expected of
+    // the window manager that framed the last window: it has gone since. The
+    // window takes its whole outer size, as it would have without ever
+    // having had one.
+    ExpectFrame(QMargins());
+  }
   if (lookupsScheduled_) return;
   lookupsScheduled_ = true;
   // The name index of a long list, the popup's native window and its first

@@ -76,7 +76,9 @@ class QtLauncherWindow : public QWidget, private LauncherWindow {
   // window built hidden: it has no frame until it is mapped, so it would be
   // mapped at its whole outer size, then framed and shrunk by the frame
   // (drawn twice, its back buffer made twice). Sized for the expected frame
-  // until its own is known, it is mapped at the size it keeps.
+  // until its own is known, it is mapped at the size it keeps. Shown and
+  // painted without any frame (the window manager gone meanwhile), it takes
+  // its whole outer size.
   void ExpectFrame(QMargins frame);
   // The frame around the window as the window system has it now (none
   // before it is mapped, none without a window manager).

@@ -294,6 +294,11 @@ class Desktop:
         finally:
             os.close(read_end)
         self.display = ":" + number.decode().strip()
+        self.start_window_manager()
+        return self
+
+    def start_window_manager(self):
+        """Starts the window manager and waits until it manages the display."""
         wm = self.window_manager
         if shutil.which(wm) is None:
             raise AssertionError(f"{wm} is not installed (scripts/dev.sh installs it)")
@@ -310,7 +315,12 @@ class Desktop:
                                        stdout=log, stderr=subprocess.STDOUT, preexec_fn=_end_with_parent)
         wait_until(self._wm_ready, START_TIMEOUT, f"{wm} to manage the display",
                    lambda: self._log(f"{wm}.log"))
-        return self
+
+    def stop_window_manager(self):
+        """Ends the window manager: the display goes on without one."""
+        if self.wm is not None and self.wm.poll() is None:
+            end_pid(self.wm.pid)
+            self.wm.wait(5)
 
     def _wm_ready(self):
         if self.wm.poll() is not None:

@@ -109,6 +109,33 @@ class ResidentTest(ResidentClient, DesktopTestCase):
         first.wait_exit(EXIT_TIMEOUT, self.situation)
         self.assertFalse(self.socket_path.exists())
 
+    def test_a_window_after_the_window_manager_has_gone_takes_its_whole_size(self):
+        # Each window is built for the frame the last one had; when the window
+        # manager that framed it has gone, the next has no frame and takes the
+        # whole outer size (320 by 47) rather than keeping the framed one.
+        first = self.first_show("show-1")
+        window = self.launcher_window(_Pid(first.pid))
+        framed = self.desktop.geometry(window)
+        self.assertLess(framed.height, 47, "openbox's frame takes its part of the height\n" + self.situation())
+        self.desktop.key("Escape")
+        wait_until(lambda: not self.desktop.viewable(window), 5, "the window to close", self.situation)
+        self.desktop.stop_window_manager()
+        self.addCleanup(self.desktop.start_window_manager)
+        second = self.show("show-2")
+        self.assertEqual(second.wait_exit(EXIT_TIMEOUT, self.situation), 0)
+
+        def unframed_window():
+            # No window manager lists the windows: the launcher's is a child
+            # of the root window.
+            return [w for w in self.desktop.viewable_children_of_root()
+                    if not self.desktop.override_redirect(w) and self.desktop.pid_of(w) == first.pid]
+
+        window = wait_until(unframed_window, START_TIMEOUT, "the launcher's window", self.situation)[0]
+        wait_until(lambda: (lambda g: g if g is not None and (g.width, g.height) == (320, 47) else None)(
+            self.desktop.geometry(window)), 5, "the window to take its whole size", self.situation)
+        self.desktop.key("Escape")
+        wait_until(lambda: not self.desktop.viewable(window), 5, "the window to close", self.situation)
+
     def test_leftover_socket_is_replaced_and_a_second_launcher_hands_over(self):
         # A launcher that was killed left its socket file.
         self.socket_path.unlink(missing_ok=True)
