@@ -86,6 +86,22 @@ class LauncherTest : public ::testing::Test {
     return *launcher;
   }
 
+  // Runs start-up over a real entry list file in `dir` holding `content`,
+  // with the caption following the value; the file's path.
+  std::string StartOnListFile(test::TempDir& dir, const std::string& content) {
+    const std::string path = dir.Write("list.dat", content);
+    files.onDisk[kDefaultList] = path;
+    settings.stored.title_combo_value = 1;
+    Start();
+    return path;
+  }
+
+  // The field's text changed to `text`.
+  void TextChanged(const std::string& text) {
+    window.text = text;
+    launcher->OnTextChanged();
+  }
+
   // A key going down with the field holding `text`; returns the key afterwards.
   int KeyDown(const std::string& text, int key, Modifiers modifiers = {}) {
     window.text = text;
@@ -293,13 +309,8 @@ TEST_F(LauncherTest, EnterOnAnEmptyFieldRunsTheLineWithAnEmptyName) {
 // just stays.
 TEST_F(LauncherTest, EnterWhenTheEntryListFileIsGoneSaysSoAndKeepsTheWindow) {
   test::TempDir dir;
-  const std::string real = dir.Write("list.dat", "mail=/var/mail\n");
-  files.onDisk[kDefaultList] = real;
-  settings.stored.title_combo_value = 1;
-  Start();
-  std::filesystem::remove(real);
-  window.text = "mail";
-  launcher->OnTextChanged();
+  std::filesystem::remove(StartOnListFile(dir, "mail=/var/mail\n"));
+  TextChanged("mail");
   EXPECT_EQ(window.caption, "DartLaunch");
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_EQ(KeyDown("mail", kKeyEnter), 0);
@@ -315,19 +326,15 @@ TEST_F(LauncherTest, EnterWhenTheEntryListFileIsGoneSaysSoAndKeepsTheWindow) {
 // whole list); Enter starts what the file says now.
 TEST_F(LauncherTest, AListChangedUnderTheWindowKeepsTheCaptionLightAndEnterReadsItNow) {
   test::TempDir dir;
-  const std::string real = dir.Write("list.dat", "a=1\nmail=/var/mail\n");
-  files.onDisk[kDefaultList] = real;
-  settings.stored.title_combo_value = 1;
-  Start();
-  std::filesystem::remove(real);
+  const std::string path = StartOnListFile(dir, "a=1\nmail=/var/mail\n");
+  // Each edit a new file: another identity, whatever the clock says.
+  std::filesystem::remove(path);
   dir.Write("list.dat", "a=1\nmail=/var/post\n");
-  window.text = "mail";
-  launcher->OnTextChanged();
+  TextChanged("mail");
   EXPECT_EQ(window.caption, "/var/post") << "the value changed in its place";
-  std::filesystem::remove(real);
+  std::filesystem::remove(path);
   dir.Write("list.dat", "mail=/first\na=1\nmail=/var/mail\n");
-  window.text = "a";
-  launcher->OnTextChanged();
+  TextChanged("a");
   EXPECT_EQ(window.caption, "/var/post") << "the place of \"a\" holds another name now";
   KeyDown("mail", kKeyEnter);
   EXPECT_EQ(starter.started, std::vector<std::string>{"open /first"});
