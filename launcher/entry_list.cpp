@@ -721,20 +721,20 @@ std::optional<std::string> EntryList::ReadValue(std::size_t line, const std::str
   return std::string();
 }
 
-std::string EntryList::ValueOf(std::string_view name) const {
-  if (!index_) return {};
-  const std::string key = KeyOf(*codePage_, byteKey_.data(), name);
-  const std::size_t line = FindName(key);
-  if (line == npos) return {};
-  return ReadValue(line, key, false).value_or(std::string());
-}
-
-std::optional<std::string> EntryList::ValueAtItsPlace(std::string_view name) const {
+std::optional<std::string> EntryList::LookUpValue(std::string_view name, bool placeOnly) const {
   if (!index_) return std::string();
   const std::string key = KeyOf(*codePage_, byteKey_.data(), name);
   const std::size_t line = FindName(key);
   if (line == npos) return std::string();
-  return ReadValue(line, key, true);
+  return ReadValue(line, key, placeOnly);
+}
+
+std::string EntryList::ValueOf(std::string_view name) const {
+  return LookUpValue(name, false).value_or(std::string());
+}
+
+std::optional<std::string> EntryList::ValueAtItsPlace(std::string_view name) const {
+  return LookUpValue(name, true);
 }
 
 std::size_t EntryList::FindPrefix(std::string_view prefix) const {

@@ -109,6 +109,8 @@ class EntryList {
   // it; otherwise builds it here (Lookups).
   const Index* ReadyLookups() const;
   std::size_t FindName(const std::string& key) const;
+  // ValueOf, or with `placeOnly` ValueAtItsPlace.
+  std::optional<std::string> LookUpValue(std::string_view name, bool placeOnly) const;
   // The value of `line`, found through `key`; with `placeOnly`, nullopt
   // where ValueOf would read the whole file.
   std::optional<std::string> ReadValue(std::size_t line, const std::string& key, bool placeOnly) const;
